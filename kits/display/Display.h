@@ -1,0 +1,120 @@
+// What crosses between the kits and whatever draws their windows. The kits
+// keep all state (frames, texts, values); a Display mirrors it and reports
+// what the user does as messages posted to the window's messenger, in the
+// order it happened. No Qt type appears here, so tests can put a recording
+// display in place of the real one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "GraphicsDefs.h"
+#include "InterfaceDefs.h"
+#include "Messenger.h"
+#include "Rect.h"
+#include "SupportDefs.h"
+
+namespace display {
+
+// Names a window, view or save panel across the boundary. Never 0, never reused.
+typedef uint64 ObjectId;
+ObjectId NewObjectId();
+
+enum class ViewKind : uint8 { Plain, Box, Button, CheckBox, TextControl };
+
+struct ViewState {
+	ObjectId id = 0;
+	ObjectId parent = 0;				// 0: a top view of the window
+	ViewKind kind = ViewKind::Plain;
+	std::string name;
+	BRect frame;						// in the parent's coordinates
+	uint32 resizingMode = B_FOLLOW_NONE;
+	uint32 flags = 0;
+	bool hasViewColor = false;
+	rgb_color viewColor{255, 255, 255, 255};
+	std::string label;					// box, button, check box, text control
+	std::string text;					// text control
+	int32 value = 0;					// check box
+	float divider = 0;					// text control: label | field boundary
+	alignment labelAlignment = B_ALIGN_LEFT;
+	alignment textAlignment = B_ALIGN_LEFT;
+	border_style border = B_FANCY_BORDER;	// box
+	bool isDefault = false;				// button
+	bool enabled = true;
+};
+
+struct WindowState {
+	ObjectId id = 0;
+	std::string title;
+	BRect frame;						// content area, screen coordinates
+	window_type type = B_TITLED_WINDOW;
+	uint32 flags = 0;
+};
+
+struct AlertRequest {
+	std::string title;
+	std::string text;
+	std::vector<std::string> buttons;
+	alert_type kind = B_INFO_ALERT;
+	button_width width = B_WIDTH_AS_USUAL;
+};
+
+struct SavePanelRequest {
+	ObjectId id = 0;
+	std::string startDirectory;			// absolute path
+	// Receives B_SAVE_REQUESTED with "directory" (entry_ref of the chosen
+	// folder) and "name" (string) on each confirmation.
+	BMessenger target;
+};
+
+// Events a display posts to a window's messenger. Each carries "view"
+// (int64, the ObjectId) unless noted.
+enum : uint32 {
+	DISPLAY_TEXT_CHANGED = '_dTX',		// "text": the field's whole text after an edit
+	DISPLAY_TEXT_ENTER = '_dEN',		// Enter pressed in a text field
+	DISPLAY_FOCUS_CHANGED = '_dFC',		// "focused" (bool)
+	DISPLAY_CLICKED = '_dCL',			// a button was pressed and released
+	DISPLAY_VALUE_CHANGED = '_dVL',		// "value" (int32): a check box changed
+	DISPLAY_CLOSE_REQUESTED = '_dCR',	// the close box; no "view"
+	DISPLAY_RESIZED = '_dRS',			// "width", "height" (float): the content's new Width()/Height()
+};
+
+class Display {
+public:
+	virtual ~Display();
+
+	// Shows an alert and blocks the caller until the user presses a button;
+	// gives that button's index. Any thread except the display's own;
+	// several alerts may be up at once.
+	virtual int32 RunAlert(const AlertRequest& alert) = 0;
+
+	// The rest are requests: safe from any thread, they return at once and
+	// are carried out in the order they were made.
+	virtual void CreateWindow(const WindowState& window, const BMessenger& events) = 0;	// hidden
+	virtual void UpdateWindow(const WindowState& window) = 0;
+	// Creates the view on first sight of its id (as the last child of its
+	// parent), updates it afterwards.
+	virtual void SetView(ObjectId window, const ViewState& view) = 0;
+	virtual void RemoveView(ObjectId window, ObjectId view) = 0;	// with its children
+	virtual void ShowWindow(ObjectId window) = 0;
+	virtual void HideWindow(ObjectId window) = 0;
+	virtual void DestroyWindow(ObjectId window) = 0;	// with its views
+	// Makes the panel on the first call for its id; later calls show the
+	// same panel again. It hides itself when confirmed or cancelled.
+	virtual void ShowSavePanel(const SavePanelRequest& panel) = 0;
+	virtual void DestroySavePanel(ObjectId panel) = 0;
+};
+
+// The process's display. Unless Install() put one in place, the first call
+// starts the Qt display; if there is nothing to draw on, it prints why on
+// standard error and ends the process with exit status 1.
+Display& Get();
+
+// Tests: puts a display in place before first use (the caller keeps it), or
+// removes it again with nullptr.
+void Install(Display* display);
+
+// True when Get() would succeed; otherwise false and why. Starts nothing.
+bool Available(std::string* whyNot = nullptr);
+
+}	// namespace display
