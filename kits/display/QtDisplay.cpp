@@ -1,0 +1,217 @@
+#include "QtDisplay.h"
+
+#include <QApplication>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
+
+#include "QtAlert.h"
+#include "QtDisplayFactory.h"
+#include "QtSavePanel.h"
+#include "QtWindow.h"
+#include "RequestQueue.h"
+
+namespace display {
+
+namespace {
+
+QtMessageHandler sQtHandler = nullptr;
+QtDisplay* sDisplay = nullptr;
+
+// Qt warns that its application object lives off the main thread, which
+// here is by design. Everything else goes on as Qt would print it.
+void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+	if (type == QtWarningMsg && message.contains(QLatin1String("was not created in the main() thread")))
+		return;
+	if (sQtHandler != nullptr)
+		sQtHandler(type, context, message);
+	else
+		std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+}	// namespace
+
+Display* StartQtDisplay() { return QtDisplay::Start(); }
+
+QtDisplay* QtDisplay::Start()
+{
+	auto* display = new QtDisplay;
+	display->fThread = std::thread([display] { display->Run(); });
+	{
+		std::unique_lock guard(display->fStateLock);
+		display->fStateChanged.wait(guard, [display] { return display->fStarted; });
+	}
+	sDisplay = display;
+	// Widgets must go on their own thread before Qt's statics do.
+	std::atexit(StopAtExit);
+	return display;
+}
+
+void QtDisplay::StopAtExit() { sDisplay->Stop(); }
+
+void QtDisplay::Run()
+{
+	fThreadId = std::this_thread::get_id();
+	sQtHandler = qInstallMessageHandler(FilterQtMessage);
+	QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+	static int argc = 1;
+	static char* argv[] = {program_invocation_name, nullptr};
+	auto* application = new QApplication(argc, argv);
+	application->setQuitOnLastWindowClosed(false);
+	// Never deleted: other threads may still call Push(), which only
+	// answers false once the queue is closed.
+	fQueue = new RequestQueue;
+	{
+		std::lock_guard guard(fStateLock);
+		fStarted = true;
+	}
+	fStateChanged.notify_all();
+
+	application->exec();
+	QCoreApplication::sendPostedEvents();
+	DeleteWidgets();
+	delete application;
+	{
+		std::lock_guard guard(fStateLock);
+		fEnded = true;
+	}
+	fStateChanged.notify_all();
+}
+
+void QtDisplay::Stop()
+{
+	if (IsDisplayThread())
+		return;
+	// Every request queued before the close has its wake-up ahead of the quit.
+	fQueue->Close();
+	QMetaObject::invokeMethod(fQueue, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+	std::unique_lock guard(fStateLock);
+	bool ended = fStateChanged.wait_for(guard, std::chrono::seconds(5), [this] { return fEnded; });
+	guard.unlock();
+	if (ended)
+		fThread.join();
+	else
+		fThread.detach();
+}
+
+void QtDisplay::DeleteWidgets()
+{
+	for (auto& [id, window] : fWindows)
+		delete window;
+	fWindows.clear();
+	for (auto& [id, panel] : fPanels)
+		delete panel;
+	fPanels.clear();
+	QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+	// Each alert still up answers its caller as it goes.
+	for (QWidget* widget : QApplication::topLevelWidgets()) {
+		if (auto* alert = qobject_cast<QtAlert*>(widget))
+			delete alert;
+	}
+}
+
+bool QtDisplay::Post(std::function<void()> request) { return fQueue->Push(std::move(request)); }
+
+bool QtDisplay::IsDisplayThread() const { return std::this_thread::get_id() == fThreadId; }
+
+int32 QtDisplay::RunAlert(const AlertRequest& alert)
+{
+	int32 last = std::max(0, static_cast<int32>(alert.buttons.size()) - 1);
+	// The display thread must never block.
+	if (IsDisplayThread())
+		return last;
+	auto answer = std::make_shared<std::promise<int32>>();
+	std::future<int32> pressed = answer->get_future();
+	bool queued = Post([alert, answer] {
+		auto* box = new QtAlert(alert, [answer](int32 button) { answer->set_value(button); });
+		box->show();
+		box->raise();
+		box->activateWindow();
+	});
+	return queued ? pressed.get() : last;
+}
+
+void QtDisplay::WithWindow(ObjectId id, std::function<void(QtWindow&)> action)
+{
+	auto found = fWindows.find(id);
+	if (found != fWindows.end())
+		action(*found->second);
+}
+
+void QtDisplay::CreateWindow(const WindowState& window, const BMessenger& events)
+{
+	Post([this, window, events] {
+		if (fWindows.count(window.id) == 0)
+			fWindows[window.id] = new QtWindow(window, events);
+	});
+}
+
+void QtDisplay::UpdateWindow(const WindowState& window)
+{
+	Post([this, window] { WithWindow(window.id, [&](QtWindow& qt) { qt.Update(window); }); });
+}
+
+void QtDisplay::SetView(ObjectId window, const ViewState& view)
+{
+	Post([this, window, view] { WithWindow(window, [&](QtWindow& qt) { qt.SetView(view); }); });
+}
+
+void QtDisplay::RemoveView(ObjectId window, ObjectId view)
+{
+	Post([this, window, view] { WithWindow(window, [&](QtWindow& qt) { qt.RemoveView(view); }); });
+}
+
+void QtDisplay::ShowWindow(ObjectId window)
+{
+	Post([this, window] {
+		WithWindow(window, [](QtWindow& qt) {
+			qt.show();
+			qt.raise();
+			qt.activateWindow();
+		});
+	});
+}
+
+void QtDisplay::HideWindow(ObjectId window)
+{
+	Post([this, window] { WithWindow(window, [](QtWindow& qt) { qt.hide(); }); });
+}
+
+void QtDisplay::DestroyWindow(ObjectId window)
+{
+	Post([this, window] {
+		auto found = fWindows.find(window);
+		if (found == fWindows.end())
+			return;
+		delete found->second;
+		fWindows.erase(found);
+	});
+}
+
+void QtDisplay::ShowSavePanel(const SavePanelRequest& panel)
+{
+	Post([this, panel] {
+		QtSavePanel*& qt = fPanels[panel.id];
+		if (qt == nullptr)
+			qt = new QtSavePanel(panel);
+		qt->Present(panel);
+	});
+}
+
+void QtDisplay::DestroySavePanel(ObjectId panel)
+{
+	Post([this, panel] {
+		auto found = fPanels.find(panel);
+		if (found == fPanels.end())
+			return;
+		found->second->Retire();
+		fPanels.erase(found);
+	});
+}
+
+}	// namespace display

@@ -1,0 +1,70 @@
+// The display drawn with Qt Widgets. One display thread owns the
+// QApplication and every widget; it runs requests queued from any thread,
+// in order, and never runs add-on code.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Display.h"
+
+class QApplication;
+
+namespace display {
+
+class QtAlert;
+class QtSavePanel;
+class QtWindow;
+class RequestQueue;
+
+class QtDisplay final : public Display {
+public:
+	// Starts the display thread; returns once its QApplication exists. At
+	// process exit the thread deletes every widget and ends.
+	static QtDisplay* Start();
+
+	// Any thread: runs the request on the display thread after every
+	// request made before it. False, and nothing runs, once the display
+	// has stopped.
+	bool Post(std::function<void()> request);
+	bool IsDisplayThread() const;
+
+	int32 RunAlert(const AlertRequest& alert) override;
+	void CreateWindow(const WindowState& window, const BMessenger& events) override;
+	void UpdateWindow(const WindowState& window) override;
+	void SetView(ObjectId window, const ViewState& view) override;
+	void RemoveView(ObjectId window, ObjectId view) override;
+	void ShowWindow(ObjectId window) override;
+	void HideWindow(ObjectId window) override;
+	void DestroyWindow(ObjectId window) override;
+	void ShowSavePanel(const SavePanelRequest& panel) override;
+	void DestroySavePanel(ObjectId panel) override;
+
+private:
+	QtDisplay() = default;
+
+	static void StopAtExit();
+	void Run();
+	void Stop();
+	void DeleteWidgets();
+	// Display thread: runs action on the window if it still exists.
+	void WithWindow(ObjectId id, std::function<void(QtWindow&)> action);
+
+	std::thread fThread;
+	std::thread::id fThreadId;
+	RequestQueue* fQueue = nullptr;
+	std::mutex fStateLock;
+	std::condition_variable fStateChanged;
+	bool fStarted = false;
+	bool fEnded = false;
+
+	// Display thread only.
+	std::map<ObjectId, QtWindow*> fWindows;
+	std::map<ObjectId, QtSavePanel*> fPanels;
+};
+
+}	// namespace display

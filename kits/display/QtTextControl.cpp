@@ -1,0 +1,82 @@
+#include "QtTextControl.h"
+
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "Message.h"
+#include "QtConversions.h"
+
+namespace display {
+
+QtTextControl::QtTextControl(QtWindow& window, ObjectId id, QWidget* parent)
+	:
+	QWidget(parent),
+	QtView(window, id),
+	fLabel(new QLabel(this)),
+	fField(new QLineEdit(this))
+{
+	fLabel->setTextFormat(Qt::PlainText);
+	setFocusProxy(fField);
+	fField->installEventFilter(this);
+	// textEdited, unlike textChanged, comes only from the user.
+	connect(fField, &QLineEdit::textEdited, this, [this](const QString& text) {
+		BMessage event(DISPLAY_TEXT_CHANGED);
+		event.AddString("text", text.toStdString());
+		Post(event);
+	});
+	connect(fField, &QLineEdit::returnPressed, this, [this] {
+		BMessage event(DISPLAY_TEXT_ENTER);
+		Post(event);
+	});
+}
+
+QtTextControl::~QtTextControl()
+{
+	// The field outlives this part of the object; it must not call back.
+	fField->removeEventFilter(this);
+	fField->disconnect(this);
+}
+
+void QtTextControl::Apply(const ViewState& state)
+{
+	QtView::Apply(state);
+	fLabel->setText(ToQString(state.label));
+	fLabel->setAlignment(ToQtAlignment(state.labelAlignment));
+	fField->setAlignment(ToQtAlignment(state.textAlignment));
+	QString text = ToQString(state.text);
+	// Setting even the same text would move the cursor and drop the undo steps.
+	if (fField->text() != text)
+		fField->setText(text);
+
+	int divider = std::clamp(static_cast<int>(std::lround(state.divider)), 0, width());
+	fLabel->setGeometry(0, 0, divider, height());
+	fField->setGeometry(divider, 0, width() - divider, height());
+}
+
+bool QtTextControl::eventFilter(QObject* watched, QEvent* event)
+{
+	if (watched == fField && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+		Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+		// The field keeps the focus of its window while another window is
+		// active; only a move within the window counts as losing it.
+		bool windowChange = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+		if (event->type() == QEvent::FocusIn)
+			ReportFocus(true);
+		else if (!windowChange)
+			ReportFocus(false);
+	}
+	return QWidget::eventFilter(watched, event);
+}
+
+void QtTextControl::ReportFocus(bool focused)
+{
+	if (focused == fFocusReported)
+		return;
+	fFocusReported = focused;
+	BMessage event(DISPLAY_FOCUS_CHANGED);
+	event.AddBool("focused", focused);
+	Post(event);
+}
+
+}	// namespace display

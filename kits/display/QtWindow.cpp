@@ -1,0 +1,123 @@
+#include "QtWindow.h"
+
+#include <QCloseEvent>
+#include <QResizeEvent>
+
+#include <vector>
+
+#include "Message.h"
+#include "QtConversions.h"
+#include "QtView.h"
+
+namespace display {
+
+QtWindow::QtWindow(const WindowState& state, const BMessenger& events)
+	:
+	QWidget(nullptr, Qt::Window),
+	fState(state),
+	fEvents(events)
+{
+	setWindowTitle(ToQString(state.title));
+	QRect frame = ToQRect(state.frame);
+	fExpectedSize = frame.size();
+	ApplyResizability();
+	setGeometry(frame);
+}
+
+QtWindow::~QtWindow()
+{
+	fGoing = true;
+	hide();
+	// Children go while this object is still whole, so that anything they
+	// do on their way out meets a window that posts nothing.
+	for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+		delete child;
+}
+
+void QtWindow::Update(const WindowState& state)
+{
+	setWindowTitle(ToQString(state.title));
+	QRect frame = ToQRect(state.frame);
+	QRect last = ToQRect(fState.frame);
+	fState = state;
+	fExpectedSize = frame.size();
+	ApplyResizability();
+	// Only what the kits changed is applied, so that a window the user has
+	// moved is not moved back when the kits answer a resize.
+	if (frame.topLeft() != last.topLeft())
+		move(frame.topLeft());
+	if (frame.size() != size())
+		resize(frame.size());
+}
+
+void QtWindow::ApplyResizability()
+{
+	bool fixedWidth = (fState.flags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE)) != 0;
+	bool fixedHeight = (fState.flags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE)) != 0;
+	setMinimumSize(fixedWidth ? fExpectedSize.width() : 0, fixedHeight ? fExpectedSize.height() : 0);
+	setMaximumSize(fixedWidth ? fExpectedSize.width() : QWIDGETSIZE_MAX,
+		fixedHeight ? fExpectedSize.height() : QWIDGETSIZE_MAX);
+}
+
+void QtWindow::SetView(const ViewState& state)
+{
+	auto known = fViews.find(state.id);
+	if (known != fViews.end()) {
+		known->second->Apply(state);
+		return;
+	}
+	QWidget* parent = this;
+	if (state.parent != 0) {
+		auto parentView = fViews.find(state.parent);
+		if (parentView == fViews.end())
+			return;
+		parent = parentView->second->Widget();
+	}
+	QtView* view = MakeQtView(*this, state, parent);
+	fViews[state.id] = view;
+	view->Apply(state);
+	view->Widget()->show();
+}
+
+void QtWindow::RemoveView(ObjectId id)
+{
+	auto found = fViews.find(id);
+	if (found == fViews.end())
+		return;
+	QWidget* widget = found->second->Widget();
+	for (auto it = fViews.begin(); it != fViews.end();) {
+		if (widget->isAncestorOf(it->second->Widget()) || it->second->Widget() == widget)
+			it = fViews.erase(it);
+		else
+			++it;
+	}
+	delete widget;
+}
+
+void QtWindow::PostEvent(const BMessage& event) const
+{
+	if (!fGoing)
+		fEvents.SendMessage(&event);
+}
+
+void QtWindow::closeEvent(QCloseEvent* event)
+{
+	// The kits decide; if the window is to go, they destroy it.
+	event->ignore();
+	BMessage request(DISPLAY_CLOSE_REQUESTED);
+	PostEvent(request);
+}
+
+void QtWindow::resizeEvent(QResizeEvent* event)
+{
+	QWidget::resizeEvent(event);
+	if (event->size() == fExpectedSize)
+		return;
+	fExpectedSize = event->size();
+	BMessage resized(DISPLAY_RESIZED);
+	resized.AddFloat("width", static_cast<float>(event->size().width() - 1));
+	resized.AddFloat("height", static_cast<float>(event->size().height() - 1));
+	PostEvent(resized);
+}
+
+}	// namespace display

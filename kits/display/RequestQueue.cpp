@@ -1,0 +1,40 @@
+#include "RequestQueue.h"
+
+namespace display {
+
+bool RequestQueue::Push(Request request)
+{
+	std::lock_guard guard(fLock);
+	if (fClosed)
+		return false;
+	bool wake = fPending.empty();
+	fPending.push_back(std::move(request));
+	// Posted under the lock: the queue cannot be closed and destroyed while
+	// the wake-up is on its way.
+	if (wake)
+		QMetaObject::invokeMethod(this, &RequestQueue::Drain, Qt::QueuedConnection);
+	return true;
+}
+
+void RequestQueue::Close()
+{
+	std::lock_guard guard(fLock);
+	fClosed = true;
+}
+
+void RequestQueue::Drain()
+{
+	for (;;) {
+		Request next;
+		{
+			std::lock_guard guard(fLock);
+			if (fPending.empty())
+				return;
+			next = std::move(fPending.front());
+			fPending.pop_front();
+		}
+		next();
+	}
+}
+
+}	// namespace display
