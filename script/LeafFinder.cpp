@@ -1,0 +1,51 @@
+#include "LeafFinder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Entry.h"
+#include "Path.h"
+
+LeafFinder::~LeafFinder()
+{
+	if (fFolderFd >= 0)
+		close(fFolderFd);
+}
+
+std::string_view LeafFinder::LeafOf(const entry_ref& ref)
+{
+	// Only a link can lead to another name; anything else, even something
+	// that is not there, keeps its own.
+	if (!MayBeLink(ref))
+		return ref.name;
+	BEntry entry(&ref, true);
+	BPath path;
+	if (entry.GetPath(&path) != B_OK)
+		return ref.name;
+	fLeaf = path.Leaf();
+	return fLeaf;
+}
+
+bool LeafFinder::MayBeLink(const entry_ref& ref)
+{
+	if (!fFolderKnown || ref.directory != fFolder)
+		OpenFolder(ref.directory);
+	struct stat info;
+	// When the folder or the entry cannot be looked at here, the full
+	// lookup decides.
+	if (fFolderFd < 0 || fstatat(fFolderFd, ref.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+		return true;
+	return S_ISLNK(info.st_mode);
+}
+
+void LeafFinder::OpenFolder(const std::string& folder)
+{
+	if (fFolderFd >= 0)
+		close(fFolderFd);
+	fFolder = folder;
+	fFolderKnown = true;
+	fFolderFd = -1;
+	if (!folder.empty() && folder[0] == '/')
+		fFolderFd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}

@@ -1,0 +1,35 @@
+// The name that %F stands for: the leaf of the entry a selected ref leads to
+// once links are followed, or the ref's own name when it leads nowhere (a
+// dangling link, a loop, an entry that has gone). The same as
+// BEntry(ref, true) and BPath::Leaf, made cheap for a selection whose
+// entries share a folder: the folder is opened once, and an entry that is
+// no link costs one fstatat. Not thread-safe.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "EntryRef.h"
+
+class LeafFinder {
+public:
+	LeafFinder() = default;
+	LeafFinder(const LeafFinder&) = delete;
+	LeafFinder& operator=(const LeafFinder&) = delete;
+	~LeafFinder();
+
+	// Valid until the next call, or until ref changes.
+	//   {"/d", "file"}                       -> "file"
+	//   {"/d", "link"}, link -> "../e/target" -> "target"
+	//   {"/d", "dangling"}                   -> "dangling"
+	std::string_view LeafOf(const entry_ref& ref);
+
+private:
+	bool MayBeLink(const entry_ref& ref);
+	void OpenFolder(const std::string& folder);
+
+	std::string fFolder;
+	bool fFolderKnown = false;
+	int fFolderFd = -1;
+	std::string fLeaf;
+};
