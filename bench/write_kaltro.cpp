@@ -1,0 +1,117 @@
+// Kaltro's own writer on a benchmark selection, as the panel view calls it:
+// a save request with "directory" and "name", the selection message with
+// one "refs" per entry, the template "cp %F /backup/%N.bak", run flag off.
+// A recording display stands in for the screen, so no window is needed.
+//
+//   bench_write_kaltro FOLDER LIST OUTDIR NAME
+//
+// Prints one line of JSON: the seconds WriteScript took, the memory the
+// selection message takes (resident size before and after building it),
+// and the writer's own peak on top of that.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "AppDefs.h"
+#include "Message.h"
+#include "RecordingDisplay.h"
+#include "ScriptWriter.h"
+
+namespace {
+
+long StatusKb(const char* field)
+{
+	std::ifstream status("/proc/self/status");
+	std::string line;
+	const size_t length = std::strlen(field);
+	while (std::getline(status, line)) {
+		if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+			return std::stol(line.substr(length + 1));
+	}
+	return -1;
+}
+
+// From here on VmHWM is the peak since this moment.
+void ResetPeak()
+{
+	int fd = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+	if (fd < 0 || write(fd, "5", 1) != 1)
+		std::fprintf(stderr, "bench_write_kaltro: cannot reset the peak; it includes the selection\n");
+	if (fd >= 0)
+		close(fd);
+}
+
+bool ReadSelection(const char* folder, const char* listPath, BMessage* selection)
+{
+	std::string names;
+	{
+		std::ifstream list(listPath, std::ios::binary);
+		if (!list)
+			return false;
+		names.assign(std::istreambuf_iterator<char>(list), std::istreambuf_iterator<char>());
+	}
+	for (size_t start = 0; start < names.size();) {
+		size_t end = names.find('\0', start);
+		if (end == std::string::npos)
+			end = names.size();
+		const entry_ref ref(folder, names.substr(start, end - start).c_str());
+		selection->AddRef("refs", &ref);
+		start = end + 1;
+	}
+	return true;
+}
+
+entry_ref RefForFolder(const std::string& path)
+{
+	const size_t slash = path.rfind('/');
+	return entry_ref(slash == 0 ? "/" : path.substr(0, slash).c_str(), path.substr(slash + 1).c_str());
+}
+
+}	// namespace
+
+int main(int argc, char** argv)
+{
+	if (argc != 5) {
+		std::fprintf(stderr, "usage: bench_write_kaltro FOLDER LIST OUTDIR NAME\n");
+		return 2;
+	}
+	testing_support::RecordingDisplay display;
+
+	const long before = StatusKb("VmRSS");
+	BMessage selection;
+	if (!ReadSelection(argv[1], argv[2], &selection)) {
+		std::perror(argv[2]);
+		return 1;
+	}
+	const long withSelection = StatusKb("VmRSS");
+
+	BMessage request(B_SAVE_REQUESTED);
+	const entry_ref folder = RefForFolder(argv[3]);
+	request.AddRef("directory", &folder);
+	request.AddString("name", argv[4]);
+
+	ResetPeak();
+	const long start = StatusKb("VmRSS");
+	const auto started = std::chrono::steady_clock::now();
+	WriteScript(&request, &selection, "cp %F /backup/%N.bak", false);
+	const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+	const long peak = StatusKb("VmHWM");
+
+	int32 entries = 0;
+	type_code type;
+	selection.GetInfo("refs", &type, &entries);
+	if (!display.Alerts().empty()) {
+		std::fprintf(stderr, "bench_write_kaltro: the writer showed \"%s\"\n", display.Alerts()[0].text.c_str());
+		return 1;
+	}
+	std::printf("{\"seconds\": %.6f, \"entries\": %d, \"selection_kb\": %ld, \"writer_kb\": %ld}\n",
+		took.count(), entries, withSelection - before, peak - start);
+	return 0;
+}
