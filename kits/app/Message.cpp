@@ -137,8 +137,10 @@ status_t BMessage::FindString(const char* name, std::string* string) const
 	return status;
 }
 
+// found by reference: the call's arguments may be evaluated in any order,
+// so it is read only once Find has filled it in.
 template<typename T>
-static status_t CopyOut(status_t status, T* found, T* out)
+static status_t CopyOut(status_t status, T* const& found, T* out)
 {
 	if (status == B_OK && out != nullptr)
 		*out = *found;
