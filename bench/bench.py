@@ -177,7 +177,7 @@ def bench_expansion():
 # --------------------------------------------------------------- start-up
 
 def find_kaltro():
-    for candidate in ("host/kaltro", "bin/kaltro", "kaltro"):
+    for candidate in ("bin/kaltro", "host/kaltro"):
         path = os.path.join(BUILD, candidate)
         if os.access(path, os.X_OK) and os.path.isfile(path):
             return path
@@ -308,17 +308,29 @@ def print_table(writing, expansion, startup, elapsed):
 
     print("\n2. ExpandTemplate alone (Google Benchmark; allocations counted by a replaced operator new)")
     if expansion:
-        print(f"   {'case':<34}{'ns/call':>10}{'MB/s out':>11}{'out bytes':>11}{'allocs/call':>13}"
+        print(f"   {'case':<44}{'ns/call':>10}{'MB/s out':>11}{'out bytes':>11}{'allocs/call':>13}"
               f"{'allocs/out byte':>17}")
         for b in expansion:
             if b.get("run_type") == "aggregate":
                 continue
             per_byte = b["allocs"] / b["out_bytes"] if b["out_bytes"] else 0
-            print(f"   {b['name']:<34}{b['real_time']:>10.1f}{b['bytes_per_second'] / 1e6:>11.1f}"
+            case = f"{b['name']} {b.get('label', '')}"
+            print(f"   {case:<44}{b['real_time']:>10.1f}{b['bytes_per_second'] / 1e6:>11.1f}"
                   f"{b['out_bytes']:>11.0f}{b['allocs']:>13.2f}{per_byte:>17.4f}")
-        worst = max(b["allocs"] / b["out_bytes"] for b in expansion if b["out_bytes"])
-        print(f"   no allocation per byte (at most one per 16 bytes of output in every case): "
-              f"{'MET' if worst <= 1 / 16 else 'MISSED'}")
+        # Allocations may grow with the size of the line only a little (a
+        # string that doubles), never with each byte.
+        families = {}
+        for b in expansion:
+            families.setdefault(b["name"].split("/")[0], []).append(b)
+        met = True
+        for family, cases in families.items():
+            small = min(cases, key=lambda b: b["out_bytes"])
+            large = max(cases, key=lambda b: b["out_bytes"])
+            slope = (large["allocs"] - small["allocs"]) / max(large["out_bytes"] - small["out_bytes"], 1)
+            met = met and slope < 0.01
+            print(f"   {family}: {small['allocs']:.0f} allocations for {small['out_bytes']:.0f} bytes, "
+                  f"{large['allocs']:.0f} for {large['out_bytes']:.0f}: {slope:.5f} per extra byte")
+        print(f"   no allocation per byte (under 0.01 allocations per extra byte): {'MET' if met else 'MISSED'}")
     else:
         print("   (not built yet: needs the script library)")
 
