@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "File.h"
+#include "RecordingDisplay.h"
+#include "Roster.h"
+#include "ScriptLauncher.h"
+#include "ScriptWriter.h"
+#include "TemplateExpansion.h"
+#include "TestFiles.h"
+#include "WriterSupport.h"
+
+using namespace script_test;
+
+namespace {
+
+using Descriptors = std::vector<std::pair<int, std::string>>;
+
+// What a program started now should find open: our descriptors that are
+// not close-on-exec, with standard input replaced by /dev/null.
+Descriptors ExpectedInChild()
+{
+	Descriptors expected = {{0, "/dev/null"}};
+	for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+		int fd = std::atoi(entry.path().filename().c_str());
+		int flags = fcntl(fd, F_GETFD);
+		if (fd == 0 || flags < 0 || (flags & FD_CLOEXEC))
+			continue;
+		std::error_code error;
+		expected.emplace_back(fd, std::filesystem::read_symlink(entry.path(), error).string());
+	}
+	std::sort(expected.begin(), expected.end());
+	return expected;
+}
+
+TEST(RosterTest, LaunchesTheProgramDetachedWithItsArguments)
+{
+	TempFolder folder("kaltro launch $x 'q' -");
+	const std::string report = folder.PathOf("report");
+	const std::string mark = "mark " + std::to_string(getpid());
+	setenv("KALTRO_PROBE_MARK", mark.c_str(), 1);
+	// Open while the program starts, as the script is in the writer.
+	BFile held(folder.PathOf("held").c_str(), B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE);
+	ASSERT_EQ(held.InitCheck(), B_OK);
+	const Descriptors expectedFds = ExpectedInChild();
+
+	// A mask of the launching thread's own is not handed on.
+	sigset_t blocked;
+	sigset_t old;
+	sigemptyset(&blocked);
+	sigaddset(&blocked, SIGUSR1);
+	pthread_sigmask(SIG_BLOCK, &blocked, &old);
+	entry_ref probe = RefFor(ProbePath());
+	const char* args[] = {report.c_str(), "a b", "$x;`y` *", "", nullptr};
+	team_id team = -1;
+	status_t status = be_roster->Launch(&probe, 4, args, &team);
+	pthread_sigmask(SIG_SETMASK, &old, nullptr);
+	unsetenv("KALTRO_PROBE_MARK");
+	ASSERT_EQ(status, B_OK);
+	EXPECT_GT(team, 0);
+	EXPECT_EQ(ZombieChildren(), std::vector<pid_t>{});
+
+	ASSERT_TRUE(WaitForFile(report));
+	ProbeReport seen;
+	ASSERT_TRUE(ParseReport(ReadFile(report), &seen));
+	EXPECT_EQ(seen.argv0, ProbePath());
+	EXPECT_EQ(seen.args, (std::vector<std::string>{"a b", "$x;`y` *", ""}));
+	EXPECT_EQ(seen.pid, team);
+	EXPECT_NE(seen.ppid, getpid()) << "not our child";
+	EXPECT_EQ(seen.cwd, std::filesystem::current_path().string());
+	EXPECT_EQ(seen.mark, mark);
+	EXPECT_EQ(seen.signalMask, "0000000000000000");
+	Descriptors fds = seen.fds;
+	std::sort(fds.begin(), fds.end());
+	EXPECT_EQ(fds, expectedFds);
+
+	ASSERT_TRUE(WaitForEnd(seen.pid));
+	EXPECT_EQ(ZombieChildren(), std::vector<pid_t>{});
+}
+
+TEST(RosterTest, AFailedStartIsTheResultOfLaunch)
+{
+	TempFolder folder;
+	WriteFile(folder.PathOf("plain"), "echo\n", 0644);
+	WriteFile(folder.PathOf("garbage"), "not a program\n", 0755);
+	const char* none[] = {nullptr};
+	const char* hole[] = {"x", nullptr};
+	const entry_ref relative("relative", "x");
+	const entry_ref plain = folder.Ref("plain");
+	const entry_ref missing = folder.Ref("missing");
+	const entry_ref garbage = folder.Ref("garbage");
+	const entry_ref directory = folder.Ref();
+	struct Case {
+		const char* why;
+		const entry_ref* ref;
+		int argc;
+		const char* const* args;
+		status_t status;
+	};
+	const Case cases[] = {
+		{"nothing there", &missing, 0, none, B_ENTRY_NOT_FOUND},
+		{"not executable", &plain, 0, none, B_PERMISSION_DENIED},
+		{"a folder", &directory, 0, none, B_PERMISSION_DENIED},
+		{"not a program", &garbage, 0, none, status_from_errno(ENOEXEC)},
+		{"null ref", nullptr, 0, none, B_BAD_VALUE},
+		{"relative folder", &relative, 0, none, B_BAD_VALUE},
+		{"fewer texts than argc", &plain, 2, hole, B_BAD_VALUE},
+		{"negative argc", &plain, -1, none, B_BAD_VALUE},
+		{"no texts at all", &plain, 1, nullptr, B_BAD_VALUE},
+	};
+	for (const Case& row : cases) {
+		SCOPED_TRACE(row.why);
+		team_id team = -1;
+		EXPECT_EQ(be_roster->Launch(row.ref, row.argc, row.args, &team), row.status);
+		EXPECT_EQ(team, -1);
+	}
+	EXPECT_EQ(ZombieChildren(), std::vector<pid_t>{});
+}
+
+TEST(RunScriptTest, ShellGetsThePathAsItsOneArgument)
+{
+	testing_support::RecordingDisplay display;
+	TempFolder folder("kaltro run $x 'q' -");
+	// The probe takes its first argument as where to report.
+	const std::string path = folder.PathOf("a b;$(c) 'd'");
+	script_internal::RunScriptWith(ProbePath(), path.c_str());
+	ASSERT_TRUE(WaitForFile(path));
+	ProbeReport seen;
+	ASSERT_TRUE(ParseReport(ReadFile(path), &seen));
+	EXPECT_EQ(seen.argv0, ProbePath());
+	EXPECT_EQ(seen.args, std::vector<std::string>{});
+	EXPECT_EQ(Describe(display.Alerts()), "");
+}
+
+TEST(RunScriptTest, RefusedShellGivesItsAlertEveryTimeAndAMissingOneNothing)
+{
+	testing_support::RecordingDisplay display;
+	TempFolder folder;
+	WriteFile(folder.PathOf("script"), "#!/bin/sh\n\n");
+	WriteFile(folder.PathOf("not a shell"), "", 0644);
+	const std::string script = folder.PathOf("script");
+
+	script_internal::RunScriptWith("/nonexistent-kaltro/sh", script.c_str());
+	EXPECT_EQ(Describe(display.Alerts()), "");
+	script_internal::RunScriptWith(folder.PathOf("not a shell").c_str(), script.c_str());
+	script_internal::RunScriptWith(folder.PathOf("not a shell").c_str(), script.c_str());
+	EXPECT_EQ(Describe(display.Alerts()), AlertLine("Can't run script") + AlertLine("Can't run script"));
+	EXPECT_EQ(ReadFile(script), "#!/bin/sh\n\n");
+	EXPECT_EQ(ZombieChildren(), std::vector<pid_t>{});
+}
+
+class WriterLaunchTest : public testing::Test {
+protected:
+	void Save(const char* name, const char* tmpl, bool run)
+	{
+		BMessage request = SaveRequest(fFolder.Ref(), name);
+		BMessage selection = Selection({fFolder.Ref("entry")});
+		WriteScript(&request, &selection, tmpl, run);
+	}
+
+	testing_support::RecordingDisplay fDisplay;
+	TempFolder fFolder{"kaltro run $x 'q' {a,b} ;&|-"};
+};
+
+TEST_F(WriterLaunchTest, FlagSetStartsOneShellOnTheScript)
+{
+	const char* tmpl = "echo $$ $PPID >> %P/runs; cat /proc/$$/cmdline > %P/cmdline.part; mv %P/cmdline.part %P/cmdline";
+	const std::string name = "run me $(x) 'q';&.sh";
+	Save("quiet.sh", tmpl, false);
+	Save(name.c_str(), tmpl, true);
+
+	// The quiet script would have run first, had it been started.
+	ASSERT_TRUE(WaitForFile(fFolder.PathOf("cmdline")));
+	const std::string script = fFolder.PathOf(name);
+	EXPECT_EQ(ReadFile(fFolder.PathOf("cmdline")), std::string("/bin/sh\0", 8) + script + std::string(1, '\0'));
+	std::string runs = ReadFile(fFolder.PathOf("runs"));
+	ASSERT_EQ(std::count(runs.begin(), runs.end(), '\n'), 1) << runs;
+	pid_t shell = std::atoi(runs.c_str());
+	pid_t parent = std::atoi(runs.c_str() + runs.find(' '));
+	EXPECT_NE(parent, getpid());
+
+	struct stat info;
+	ASSERT_EQ(stat(script.c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 0111, 0u);
+	ASSERT_TRUE(WaitForEnd(shell));
+	EXPECT_EQ(ZombieChildren(), std::vector<pid_t>{});
+	EXPECT_EQ(Describe(fDisplay.Alerts()), "");
+}
+
+TEST_F(WriterLaunchTest, SecondShellStartsWhileTheFirstStillRuns)
+{
+	Save("first.sh", "echo $$ > %P/first.part; mv %P/first.part %P/first; "
+					 "while [ ! -e %P/release ]; do sleep 0.02; done", true);
+	ASSERT_TRUE(WaitForFile(fFolder.PathOf("first")));
+	pid_t first = std::atoi(ReadFile(fFolder.PathOf("first")).c_str());
+
+	auto second = std::async(std::launch::async, [&] { Save("second.sh", "echo $$ > %P/second", true); });
+	bool returned = second.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+	bool secondRan = WaitForFile(fFolder.PathOf("second"));
+	bool firstRunning = !WaitForEnd(first, std::chrono::milliseconds(0));
+	WriteFile(fFolder.PathOf("release"), "");
+	second.wait();
+
+	EXPECT_TRUE(returned) << "the second save waited for the first shell";
+	EXPECT_TRUE(secondRan);
+	EXPECT_TRUE(firstRunning);
+	EXPECT_TRUE(WaitForEnd(first));
+	EXPECT_EQ(ZombieChildren(), std::vector<pid_t>{});
+	EXPECT_EQ(Describe(fDisplay.Alerts()), "");
+}
+
+}	// namespace
