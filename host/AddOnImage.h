@@ -1,0 +1,38 @@
+// Finding and loading the add-on image, as the Tracker loads an add-on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "EntryRef.h"
+#include "Message.h"
+
+namespace host {
+
+typedef void (*process_refs_func)(entry_ref directory, BMessage* selection, void* reserved);
+
+// Where the image is looked for, in order: beside the running command
+// (commandPath, absolute), then where it was installed. Never the current
+// folder. An empty commandPath gives only the installed place.
+std::vector<std::string> AddOnImageCandidates(const std::string& commandPath);
+
+// The first candidate that is a file, or "" if there is none.
+std::string FindAddOnImage(const std::vector<std::string>& candidates);
+
+// The absolute path of the running command, or "" if it cannot be told.
+std::string RunningCommandPath();
+
+class AddOnImage {
+public:
+	// Loads the image with every name bound now, and finds process_refs.
+	// False with a message if either fails. The image is never unloaded:
+	// threads it started may outlive the call into it.
+	bool Load(const std::string& path, std::string* error);
+
+	process_refs_func ProcessRefs() const { return fProcessRefs; }
+
+private:
+	process_refs_func fProcessRefs = nullptr;
+};
+
+}	// namespace host

@@ -1,0 +1,305 @@
+#include "FileManagerEntries.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <optional>
+
+#include "EntryFormats.h"
+#include "EntryQuoting.h"
+#include "ThunarActions.h"
+
+namespace host {
+
+const char kThunarActionsFile[] = "Thunar/uca.xml";
+
+namespace {
+
+std::string Failure(const std::string& path, int error)
+{
+	return "'" + path + "': " + std::strerror(error);
+}
+
+std::optional<std::string> AbsoluteEnvironment(const char* name)
+{
+	const char* value = std::getenv(name);
+	if (value == nullptr || value[0] != '/')
+		return std::nullopt;
+	return std::string(value);
+}
+
+// The whole file, or nullopt with errno set.
+std::optional<std::string> ReadFile(const std::string& path)
+{
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return std::nullopt;
+	std::string text;
+	char buffer[8192];
+	ssize_t got;
+	while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0) {
+			int failure = errno;
+			close(fd);
+			errno = failure;
+			return std::nullopt;
+		}
+		text.append(buffer, static_cast<size_t>(got));
+	}
+	close(fd);
+	return text;
+}
+
+bool MakeFolders(const std::string& path, std::vector<std::string>* problems)
+{
+	for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+		std::string folder = path.substr(0, slash);
+		if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+			problems->push_back(Failure(folder, errno));
+			return false;
+		}
+		if (slash == std::string::npos)
+			return true;
+	}
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+	for (size_t done = 0; done < text.size();) {
+		ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+		if (wrote < 0 && errno == EINTR)
+			continue;
+		if (wrote < 0)
+			return false;
+		done += static_cast<size_t>(wrote);
+	}
+	return true;
+}
+
+// Replaces the file in one step, so that a failure never leaves half of it.
+// A link is kept and its target replaced.
+bool ReplaceFile(const std::string& path, const std::string& text, mode_t mode,
+	std::vector<std::string>* problems)
+{
+	std::string target = path;
+	if (char* real = realpath(path.c_str(), nullptr)) {
+		target = real;
+		std::free(real);
+	}
+	std::string temporary = target + ".kaltro-XXXXXX";
+	int fd = mkostemp(temporary.data(), O_CLOEXEC);
+	if (fd < 0) {
+		problems->push_back(Failure(temporary, errno));
+		return false;
+	}
+	bool written = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+	int failure = errno;
+	written = close(fd) == 0 && written;
+	if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
+		failure = written ? errno : failure;
+		unlink(temporary.c_str());
+		problems->push_back(Failure(target, failure));
+		return false;
+	}
+	return true;
+}
+
+mode_t WithoutUmask(mode_t mode)
+{
+	mode_t mask = umask(0);
+	umask(mask);
+	return mode & ~mask;
+}
+
+bool IsOurs(const std::string& text)
+{
+	return text.find(std::string(kEntryMarker) + "\n") != std::string::npos;
+}
+
+void InstallFile(const std::string& base, const EntryFile& entry,
+	std::vector<std::string>* problems)
+{
+	std::string path = base + "/" + entry.path;
+	if (!MakeFolders(path.substr(0, path.rfind('/')), problems))
+		return;
+	std::optional<std::string> existing = ReadFile(path);
+	if (!existing && errno != ENOENT) {
+		problems->push_back(Failure(path, errno));
+		return;
+	}
+	if (existing && !IsOurs(*existing)) {
+		problems->push_back("'" + path + "' was not written by kaltro; left as it is");
+		return;
+	}
+	mode_t mode = WithoutUmask(entry.mode);
+	struct stat info;
+	if (existing && *existing == entry.text && stat(path.c_str(), &info) == 0
+		&& (info.st_mode & 07777) == mode)
+		return;
+	ReplaceFile(path, entry.text, mode, problems);
+}
+
+void RemoveFile(const std::string& base, const EntryFile& entry,
+	std::vector<std::string>* problems)
+{
+	std::string path = base + "/" + entry.path;
+	std::optional<std::string> existing = ReadFile(path);
+	if (!existing) {
+		if (errno != ENOENT)
+			problems->push_back(Failure(path, errno));
+		return;
+	}
+	if (!IsOurs(*existing)) {
+		problems->push_back("'" + path + "' was not written by kaltro; left as it is");
+		return;
+	}
+	if (unlink(path.c_str()) != 0)
+		problems->push_back(Failure(path, errno));
+}
+
+// What Thunar reads while the user has no uca.xml: the first of the system's.
+std::string SystemThunarActions(const EntryFolders& folders)
+{
+	for (const std::string& folder : folders.systemConfigFolders) {
+		if (std::optional<std::string> text = ReadFile(folder + "/" + kThunarActionsFile))
+			return *text;
+	}
+	return "";
+}
+
+bool IsBlank(const std::string& text)
+{
+	return text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// Rewrites uca.xml only when our action changes it; a new file gets the
+// usual mode, an existing one keeps its own.
+void UpdateThunarActions(const EntryFolders& folders, const std::string* action,
+	std::vector<std::string>* problems)
+{
+	std::string path = folders.configHome + "/" + kThunarActionsFile;
+	std::optional<std::string> existing = ReadFile(path);
+	if (!existing && errno != ENOENT) {
+		problems->push_back(Failure(path, errno));
+		return;
+	}
+	if (!existing && action == nullptr)
+		return;
+	std::string fallback = SystemThunarActions(folders);
+	std::string updated;
+	std::string whyNot;
+	if (action == nullptr) {
+		updated = WithoutThunarAction(*existing);
+		std::string pristine = IsBlank(fallback) ? EmptyThunarActions() : fallback;
+		struct stat link;
+		bool plainFile = lstat(path.c_str(), &link) == 0 && S_ISREG(link.st_mode);
+		if (plainFile && updated != *existing && updated == pristine) {
+			if (unlink(path.c_str()) != 0)
+				problems->push_back(Failure(path, errno));
+			return;
+		}
+	} else if (!WithThunarAction(existing.value_or(fallback), *action, &updated, &whyNot)) {
+		if (existing) {
+			problems->push_back("'" + path + "': " + whyNot + "; left as it is");
+			return;
+		}
+		// Thunar could not read that system file either.
+		WithThunarAction("", *action, &updated, &whyNot);
+	}
+	if (existing && updated == *existing)
+		return;
+	struct stat info;
+	mode_t mode = existing && stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777)
+		: WithoutUmask(0644);
+	if (!existing && !MakeFolders(path.substr(0, path.rfind('/')), problems))
+		return;
+	ReplaceFile(path, updated, mode, problems);
+}
+
+}	// namespace
+
+bool UserEntryFolders(EntryFolders* folders, std::string* whyNot)
+{
+	std::optional<std::string> home = AbsoluteEnvironment("HOME");
+	if (!home) {
+		if (struct passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir[0] == '/')
+			home = user->pw_dir;
+	}
+	std::optional<std::string> data = AbsoluteEnvironment("XDG_DATA_HOME");
+	std::optional<std::string> config = AbsoluteEnvironment("XDG_CONFIG_HOME");
+	if (!home && (!data || !config)) {
+		*whyNot = "no home folder: HOME is not set";
+		return false;
+	}
+	folders->dataHome = data ? *data : *home + "/.local/share";
+	folders->configHome = config ? *config : *home + "/.config";
+	folders->systemConfigFolders.clear();
+	const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+	std::string list = dirs != nullptr && dirs[0] != '\0' ? dirs : "/etc/xdg";
+	for (size_t at = 0; at <= list.size();) {
+		size_t colon = std::min(list.find(':', at), list.size());
+		std::string folder = list.substr(at, colon - at);
+		if (!folder.empty() && folder[0] == '/')
+			folders->systemConfigFolders.push_back(folder);
+		at = colon + 1;
+	}
+	return true;
+}
+
+std::vector<EntryFile> DataEntryFiles(const std::string& command)
+{
+	return {
+		{"nautilus/scripts/Kaltro...", ScriptEntry(command), 0755, false},
+		{"nemo/actions/kaltro.nemo_action", NemoEntry(command), 0644, true},
+		// Dolphin runs only service menus that are executable.
+		{"kio/servicemenus/kaltro.desktop", DolphinEntry(command), 0755, true},
+		{"file-manager/actions/kaltro.desktop", PcmanfmQtEntry(command), 0644, true},
+	};
+}
+
+std::vector<EntryFile> ConfigEntryFiles(const std::string& command)
+{
+	return {
+		{"caja/scripts/Kaltro...", ScriptEntry(command), 0755, false},
+	};
+}
+
+bool InstallFileManagerEntries(const EntryFolders& folders, const std::string& command,
+	std::vector<std::string>* problems)
+{
+	size_t before = problems->size();
+	if (!IsPlainText(command)) {
+		problems->push_back("the command's path '" + command
+			+ "' is not plain UTF-8 text; file managers could not read it");
+		return false;
+	}
+	for (const EntryFile& entry : DataEntryFiles(command))
+		InstallFile(folders.dataHome, entry, problems);
+	for (const EntryFile& entry : ConfigEntryFiles(command))
+		InstallFile(folders.configHome, entry, problems);
+	std::string action = ThunarActionEntry(command);
+	UpdateThunarActions(folders, &action, problems);
+	return problems->size() == before;
+}
+
+bool RemoveFileManagerEntries(const EntryFolders& folders, std::vector<std::string>* problems)
+{
+	size_t before = problems->size();
+	for (const EntryFile& entry : DataEntryFiles(""))
+		RemoveFile(folders.dataHome, entry, problems);
+	for (const EntryFile& entry : ConfigEntryFiles(""))
+		RemoveFile(folders.configHome, entry, problems);
+	UpdateThunarActions(folders, nullptr, problems);
+	return problems->size() == before;
+}
+
+}	// namespace host

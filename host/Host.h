@@ -1,0 +1,12 @@
+// The kaltro command: the stand-in for the Tracker. It turns its arguments
+// into a folder ref and a selection message, loads the add-on image and
+// calls process_refs on the calling thread.
+#pragma once
+
+namespace host {
+
+// Gives the exit status; once process_refs has returned, it ends the
+// process itself with status 0.
+int RunHost(int argc, const char* const* argv);
+
+}	// namespace host

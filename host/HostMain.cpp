@@ -1,0 +1,6 @@
+#include "Host.h"
+
+int main(int argc, char** argv)
+{
+	return host::RunHost(argc, argv);
+}

@@ -1,0 +1,145 @@
+// The kaltro command's arguments, lists of paths, and its documentation.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "CommandLine.h"
+#include "HostTestSupport.h"
+#include "PathList.h"
+#include "Subprocess.h"
+
+using host::HostAction;
+using host::PathSource;
+
+namespace {
+
+PathSource File(const char* path) { return {PathSource::Path, path}; }
+PathSource List(const char* path) { return {PathSource::List, path}; }
+
+bool Parse(std::vector<const char*> arguments, host::CommandLine* line, std::string* error)
+{
+	arguments.insert(arguments.begin(), "kaltro");
+	return host::ParseCommandLine(static_cast<int>(arguments.size()), arguments.data(), line, error);
+}
+
+}	// namespace
+
+TEST(CommandLine, OptionsFilesAndListsKeepTheirOrder)
+{
+	struct Case {
+		std::vector<const char*> arguments;
+		HostAction action;
+		std::optional<std::string> folder;
+		std::vector<PathSource> sources;
+	} cases[] = {
+		{{}, HostAction::OpenWindow, {}, {}},
+		{{"b", "a"}, HostAction::OpenWindow, {}, {File("b"), File("a")}},
+		{{"a", "--folder", "/d", "b"}, HostAction::OpenWindow, "/d", {File("a"), File("b")}},
+		{{"--folder=/d", "--folder", "/e"}, HostAction::OpenWindow, "/e", {}},
+		{{"--folder", "--help"}, HostAction::OpenWindow, "--help", {}},
+		{{"a", "--from-file", "l", "b", "--from-file=-"}, HostAction::OpenWindow, {},
+			{File("a"), List("l"), File("b"), List("-")}},
+		{{"--", "--help", "-x", "--"}, HostAction::OpenWindow, {},
+			{File("--help"), File("-x"), File("--")}},
+		{{"-", "a=b"}, HostAction::OpenWindow, {}, {File("-"), File("a=b")}},
+		{{"--help"}, HostAction::ShowHelp, {}, {}},
+		{{"--version"}, HostAction::ShowVersion, {}, {}},
+		{{"--install-file-manager-entries"}, HostAction::InstallEntries, {}, {}},
+		{{"--remove-file-manager-entries"}, HostAction::RemoveEntries, {}, {}},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(testing::PrintToString(test.arguments));
+		host::CommandLine line;
+		std::string error;
+		ASSERT_TRUE(Parse(test.arguments, &line, &error)) << error;
+		EXPECT_EQ(line.action, test.action);
+		EXPECT_EQ(line.folder, test.folder);
+		EXPECT_EQ(line.sources, test.sources);
+	}
+}
+
+TEST(CommandLine, UsageErrorsSayWhat)
+{
+	struct Case {
+		std::vector<const char*> arguments;
+		std::string error;
+	} cases[] = {
+		{{"--frobnicate"}, "unknown option '--frobnicate'"},
+		{{"a", "-x"}, "unknown option '-x'"},
+		{{"--fold", "d"}, "unknown option '--fold'"},
+		{{"--folder"}, "option '--folder' needs a value"},
+		{{"--from-file"}, "option '--from-file' needs a value"},
+		{{"--help=yes"}, "option '--help' takes no value"},
+		{{"--version", "a"}, "take no files or folder"},
+		{{"--install-file-manager-entries", "--folder", "/"}, "take no files or folder"},
+		{{"--help", "--remove-file-manager-entries"}, "only one of"},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(testing::PrintToString(test.arguments));
+		host::CommandLine line;
+		std::string error;
+		EXPECT_FALSE(Parse(test.arguments, &line, &error));
+		EXPECT_NE(error.find(test.error), std::string::npos) << error;
+	}
+}
+
+TEST(PathList, NulSeparatedNamesComeBackWhole)
+{
+	using namespace std::string_literals;
+	struct Case {
+		std::string list;
+		std::vector<std::string> paths;
+	} cases[] = {
+		{"", {}},
+		{"a\0b c\0"s, {"a", "b c"}},
+		{"a\0\0b"s, {"a", "b"}},
+		{"line\nbreak\0'quote\"\0{x,y}"s, {"line\nbreak", "'quote\"", "{x,y}"}},
+	};
+	for (const Case& test : cases) {
+		// Appends to what is there.
+		std::vector<std::string> paths = {"before"}, expected = {"before"};
+		expected.insert(expected.end(), test.paths.begin(), test.paths.end());
+		host::SplitPathList(test.list, &paths);
+		EXPECT_EQ(paths, expected);
+	}
+}
+
+TEST(PathList, AListThatCannotBeReadIsAnError)
+{
+	TemporaryFolder folder;
+	std::vector<std::string> paths;
+	std::string error;
+	EXPECT_FALSE(host::ReadPathList(folder / "absent", &paths, &error));
+	EXPECT_EQ(error, "'" + (folder / "absent") + "': No such file or directory");
+	EXPECT_FALSE(host::ReadPathList(folder.Path(), &paths, &error));
+	EXPECT_EQ(error, "'" + folder.Path() + "': Is a directory");
+	EXPECT_TRUE(paths.empty());
+}
+
+// Every option that --help names is documented in the man page, and the
+// page formats without warnings.
+TEST(Documentation, TheManPageCoversEveryOptionOfTheHelp)
+{
+	std::string page = ReadWholeFile(MAN_PAGE);
+	ASSERT_FALSE(page.empty());
+	std::string help = host::UsageText();
+	std::regex option("--[a-z-]+");
+	int options = 0;
+	for (std::sregex_iterator match(help.begin(), help.end(), option), end; match != end; ++match) {
+		std::string escaped = std::regex_replace(match->str(), std::regex("-"), "\\-");
+		EXPECT_NE(page.find(escaped), std::string::npos) << match->str();
+		options++;
+	}
+	EXPECT_GE(options, 6);
+
+	std::string man = FindProgram("man");
+	if (man.empty())
+		GTEST_SKIP() << "man is not installed";
+	Subprocess format;
+	format.arguments = {man, "--warnings", "-E", "UTF-8", "-l", MAN_PAGE};
+	format.environment = {{"MANWIDTH", "80"}, {"MANPAGER", "cat"}, {"PAGER", "cat"}};
+	Subprocess::Result result = format.Run();
+	EXPECT_EQ(result.exitStatus, 0);
+	EXPECT_EQ(result.errors, "");
+	EXPECT_NE(result.output.find("--install-file-manager-entries"), std::string::npos);
+}

@@ -1,0 +1,630 @@
+// The entries that offer "Kaltro..." in six file managers: their quoting,
+// their formats, installing and removing them beside the user's own, and
+// what each starts when its file manager expands it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "EntryFormats.h"
+#include "EntryQuoting.h"
+#include "FileManagerEntries.h"
+#include "HostTestSupport.h"
+#include "Subprocess.h"
+#include "ThunarActions.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const char kThunarFile[] =
+	"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+	"<actions>\n"
+	"<action>\n"
+	"\t<icon>utilities-terminal</icon>\n"
+	"\t<name>Open Terminal Here</name>\n"
+	"\t<unique-id>1570195938286463-1</unique-id>\n"
+	"\t<command>exo-open --working-directory %f --launch TerminalEmulator</command>\n"
+	"\t<description>Example for a custom action</description>\n"
+	"\t<patterns>*</patterns>\n"
+	"\t<startup-notify/>\n"
+	"\t<directories/>\n"
+	"</action>\n"
+	"</actions>\n";
+
+Subprocess::Result RunTool(const std::string& tool, std::vector<std::string> arguments,
+	const std::string& workingFolder = "")
+{
+	Subprocess process;
+	process.arguments = {FindProgram(tool)};
+	process.arguments.insert(process.arguments.end(), arguments.begin(), arguments.end());
+	process.workingFolder = workingFolder;
+	return process.arguments[0].empty() ? Subprocess::Result() : process.Run();
+}
+
+// A key file as GLib and KDE read one: [group] and key=value lines, values
+// with \s \n \t \r \\ unescaped.
+typedef std::map<std::string, std::map<std::string, std::string>> KeyFile;
+
+KeyFile ParseKeyFile(const std::string& text)
+{
+	KeyFile file;
+	std::string group;
+	size_t at = 0;
+	while (at < text.size()) {
+		size_t end = std::min(text.find('\n', at), text.size());
+		std::string line = text.substr(at, end - at);
+		at = end + 1;
+		if (line.empty() || line[0] == '#')
+			continue;
+		if (line.front() == '[' && line.back() == ']') {
+			group = line.substr(1, line.size() - 2);
+			continue;
+		}
+		size_t equals = line.find('=');
+		if (equals == std::string::npos || group.empty()) {
+			ADD_FAILURE() << "not a key file line: " << line;
+			continue;
+		}
+		std::string value;
+		for (size_t i = equals + 1; i < line.size(); i++) {
+			if (line[i] != '\\' || i + 1 == line.size()) {
+				value += line[i];
+				continue;
+			}
+			char next = line[++i];
+			value += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
+		}
+		file[group][line.substr(0, equals)] = value;
+	}
+	return file;
+}
+
+// The one Exec key of the file, in whichever group it is.
+std::string ExecOf(const KeyFile& file)
+{
+	std::vector<std::string> execs;
+	for (const auto& [group, keys] : file) {
+		if (auto exec = keys.find("Exec"); exec != keys.end())
+			execs.push_back(exec->second);
+	}
+	EXPECT_EQ(execs.size(), 1u);
+	return execs.empty() ? "" : execs[0];
+}
+
+// An Exec value split into arguments as the desktop entry specification
+// says (double quotes, with \" \` \$ \\ inside), %F giving one argument per
+// file and %% a percent sign. A reserved character outside quotes fails.
+std::vector<std::string> ExpandExec(const std::string& exec, const std::vector<std::string>& files)
+{
+	std::vector<std::string> words;
+	std::string word;
+	bool inWord = false, quoted = false;
+	for (size_t i = 0; i < exec.size(); i++) {
+		char c = exec[i];
+		if (quoted) {
+			if (c == '"')
+				quoted = false;
+			else if (c == '\\' && i + 1 < exec.size() && std::strchr("\"`$\\", exec[i + 1]))
+				word += exec[++i];
+			else
+				word += c;
+			continue;
+		}
+		if (c == ' ') {
+			if (inWord)
+				words.push_back(word);
+			word.clear();
+			inWord = false;
+			continue;
+		}
+		inWord = true;
+		if (c == '"')
+			quoted = true;
+		else if (std::strchr("\t\n'\\><~|&;$*?#()`", c))
+			ADD_FAILURE() << "reserved character " << c << " outside quotes in " << exec;
+		else
+			word += c;
+	}
+	EXPECT_FALSE(quoted) << exec;
+	if (inWord)
+		words.push_back(word);
+
+	std::vector<std::string> arguments;
+	for (const std::string& each : words) {
+		if (each == "%F") {
+			arguments.insert(arguments.end(), files.begin(), files.end());
+			continue;
+		}
+		std::string argument;
+		for (size_t i = 0; i < each.size(); i++) {
+			if (each[i] == '%' && i + 1 < each.size() && each[i + 1] == '%')
+				i++;
+			else if (each[i] == '%')
+				ADD_FAILURE() << "field code inside an argument: " << each;
+			argument += each[i];
+		}
+		arguments.push_back(argument);
+	}
+	return arguments;
+}
+
+std::string GlibShellQuote(const std::string& text)
+{
+	std::string quoted = "'";
+	for (char c : text)
+		quoted += c == '\'' ? "'\\''"s : std::string(1, c);
+	return quoted + "'";
+}
+
+// Thunar's expansion: each path shell-quoted in place of %F, %% a percent
+// sign; the result goes to /bin/sh -c.
+std::string ExpandThunarCommand(const std::string& command, const std::vector<std::string>& files)
+{
+	std::string expanded;
+	for (size_t i = 0; i < command.size(); i++) {
+		if (command[i] != '%' || i + 1 == command.size()) {
+			expanded += command[i];
+			continue;
+		}
+		char code = command[++i];
+		if (code == '%') {
+			expanded += '%';
+		} else if (code == 'F') {
+			for (size_t index = 0; index < files.size(); index++)
+				expanded += (index > 0 ? " " : "") + GlibShellQuote(files[index]);
+		} else {
+			ADD_FAILURE() << "unexpected field code %" << code;
+		}
+	}
+	return expanded;
+}
+
+std::string ThunarCommand(const std::string& file)
+{
+	Subprocess::Result command = RunTool("xmllint", {"--xpath",
+		"string(//action[unique-id='"s + host::kThunarActionId + "']/command)", file});
+	EXPECT_EQ(command.exitStatus, 0) << command.errors;
+	return command.output;
+}
+
+struct FileState {
+	std::string text;
+	mode_t mode;
+	std::filesystem::file_time_type modified;
+
+	bool operator==(const FileState&) const = default;
+};
+
+std::map<std::string, FileState> FilesUnder(const std::string& folder)
+{
+	std::map<std::string, FileState> files;
+	for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+		if (!entry.is_regular_file())
+			continue;
+		struct stat info;
+		stat(entry.path().c_str(), &info);
+		files[entry.path().string()] = {ReadWholeFile(entry.path()), info.st_mode & 07777,
+			entry.last_write_time()};
+	}
+	return files;
+}
+
+mode_t Umask()
+{
+	mode_t mask = umask(0);
+	umask(mask);
+	return mask;
+}
+
+class FileManagerEntries : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		fFolders.dataHome = fHome / ".local/share";
+		fFolders.configHome = fHome / ".config";
+		fFolders.systemConfigFolders = {fHome / "system-a", fHome / "system-b"};
+	}
+
+	std::string Data(const std::string& path) const { return fFolders.dataHome + "/" + path; }
+	std::string Config(const std::string& path) const { return fFolders.configHome + "/" + path; }
+
+	bool Install(const std::string& command = "/usr/bin/kaltro")
+	{
+		fProblems.clear();
+		return host::InstallFileManagerEntries(fFolders, command, &fProblems);
+	}
+
+	bool Remove()
+	{
+		fProblems.clear();
+		return host::RemoveFileManagerEntries(fFolders, &fProblems);
+	}
+
+	TemporaryFolder fHome;
+	host::EntryFolders fFolders;
+	std::vector<std::string> fProblems;
+};
+
+}	// namespace
+
+TEST(EntryQuoting, EachNotationQuotesWhatItMust)
+{
+	struct Case {
+		std::string text, shell, exec, keyFile, xml;
+	} cases[] = {
+		{"/usr/bin/kaltro", "'/usr/bin/kaltro'", "/usr/bin/kaltro", "/usr/bin/kaltro", "/usr/bin/kaltro"},
+		{"/opt/my apps/k", "'/opt/my apps/k'", "\"/opt/my apps/k\"", "/opt/my apps/k", "/opt/my apps/k"},
+		{"it's", "'it'\\''s'", "\"it's\"", "it's", "it&apos;s"},
+		{"a\"b", "'a\"b'", "\"a\\\"b\"", "a\"b", "a&quot;b"},
+		{"$x`y`\\", "'$x`y`\\'", "\"\\$x\\`y\\`\\\\\"", "$x`y`\\\\", "$x`y`\\"},
+		{"{a,b}~", "'{a,b}~'", "\"{a,b}~\"", "{a,b}~", "{a,b}~"},
+		{"100%", "'100%'", "\"100%%\"", "100%", "100%"},
+		{"<&>", "'<&>'", "\"<&>\"", "<&>", "&lt;&amp;&gt;"},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.text);
+		EXPECT_EQ(host::ShellQuoted(test.text), test.shell);
+		EXPECT_EQ(host::ExecQuoted(test.text), test.exec);
+		EXPECT_EQ(host::KeyFileEscaped(test.text), test.keyFile);
+		EXPECT_EQ(host::XmlEscaped(test.text), test.xml);
+	}
+}
+
+TEST(EntryQuoting, OnlyPlainUtf8TextGoesIntoEntries)
+{
+	struct Case {
+		std::string text;
+		bool plain;
+	} cases[] = {
+		{"/usr/bin/kaltro", true},
+		{"/home/jörg/ケ/😀", true},
+		{"", true},
+		{"a\nb", false},
+		{"a\tb", false},
+		{"a\x7f", false},
+		{"\xff", false},
+		{"\xc3", false},
+		{"\xc0\xaf", false},
+		{"\xe0\x80\xaf", false},
+		{"\xed\xa0\x80", false},
+		{"\xf4\x90\x80\x80", false},
+	};
+	for (const Case& test : cases)
+		EXPECT_EQ(host::IsPlainText(test.text), test.plain) << testing::PrintToString(test.text);
+}
+
+TEST(ThunarActions, OurActionGoesInBesideTheOthersAndComesOutAlone)
+{
+	std::string ours = host::ThunarActionEntry("/usr/bin/kaltro");
+	std::string withOurs;
+	std::string whyNot;
+	ASSERT_TRUE(host::WithThunarAction(kThunarFile, ours, &withOurs, &whyNot)) << whyNot;
+	std::string theirs = kThunarFile;
+	size_t close = theirs.rfind("</actions>");
+	EXPECT_EQ(withOurs, theirs.substr(0, close) + ours + "\n</actions>\n");
+	EXPECT_EQ(host::WithoutThunarAction(withOurs), kThunarFile);
+	EXPECT_EQ(host::WithoutThunarAction(kThunarFile), kThunarFile);
+
+	// Again, or from elsewhere: ours is replaced where it stands.
+	std::string again, moved;
+	ASSERT_TRUE(host::WithThunarAction(withOurs, ours, &again, &whyNot));
+	EXPECT_EQ(again, withOurs);
+	std::string elsewhere = host::ThunarActionEntry("/opt/kaltro");
+	ASSERT_TRUE(host::WithThunarAction(withOurs, elsewhere, &moved, &whyNot));
+	EXPECT_EQ(moved, theirs.substr(0, close) + elsewhere + "\n</actions>\n");
+}
+
+TEST(ThunarActions, FilesOfEveryShape)
+{
+	std::string ours = host::ThunarActionEntry("/usr/bin/kaltro");
+	std::string created = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n" + ours + "\n</actions>\n";
+	// Taking ours out gives back the file, in Thunar's own layout exactly,
+	// in any other up to line breaks.
+	struct Case {
+		std::string file;
+		std::string with;		// empty: refused
+		std::string without;
+	} cases[] = {
+		{"", created, host::EmptyThunarActions()},
+		{" \n\t\n", created, host::EmptyThunarActions()},
+		{"<?xml version=\"1.0\"?>\n<actions/>\n", "<?xml version=\"1.0\"?>\n<actions>\n" + ours + "\n</actions>\n",
+			"<?xml version=\"1.0\"?>\n<actions>\n</actions>\n"},
+		{"<actions><action><name>x</name></action></actions>",
+			"<actions><action><name>x</name></action>\n" + ours + "\n</actions>",
+			"<actions><action><name>x</name></action>\n</actions>"},
+		{"<actions>\n  <action>\n  </action>\n  </actions>\n",
+			"<actions>\n  <action>\n  </action>\n" + ours + "\n  </actions>\n",
+			"<actions>\n  <action>\n  </action>\n  </actions>\n"},
+		{kThunarFile, std::string(kThunarFile).insert(std::strlen(kThunarFile) - 11, ours + "\n"), kThunarFile},
+		{"<?xml version=\"1.0\"?>\n<notactions/>\n", "", ""},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.file);
+		std::string with;
+		std::string whyNot;
+		bool merged = host::WithThunarAction(test.file, ours, &with, &whyNot);
+		EXPECT_EQ(merged, !test.with.empty()) << whyNot;
+		if (!merged)
+			continue;
+		EXPECT_EQ(with, test.with);
+		EXPECT_EQ(host::WithoutThunarAction(with), test.without);
+	}
+	EXPECT_EQ(host::WithoutThunarAction(created), host::EmptyThunarActions());
+}
+
+TEST(UserEntryFolders, FollowTheXdgVariablesWhenAbsolute)
+{
+	struct Case {
+		std::vector<std::pair<const char*, const char*>> environment;
+		host::EntryFolders folders;
+	} cases[] = {
+		{{{"HOME", "/home/u"}},
+			{"/home/u/.local/share", "/home/u/.config", {"/etc/xdg"}}},
+		{{{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"},
+			{"XDG_CONFIG_DIRS", "/x:relative::/y"}},
+			{"/d", "/c", {"/x", "/y"}}},
+		{{{"HOME", "/home/u"}, {"XDG_DATA_HOME", "relative"}, {"XDG_CONFIG_HOME", ""}},
+			{"/home/u/.local/share", "/home/u/.config", {"/etc/xdg"}}},
+	};
+	const char* names[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"};
+	std::map<std::string, std::optional<std::string>> saved;
+	for (const char* name : names)
+		saved[name] = std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt;
+	for (const Case& test : cases) {
+		for (const char* name : names)
+			unsetenv(name);
+		for (const auto& [name, value] : test.environment)
+			setenv(name, value, 1);
+		host::EntryFolders folders;
+		std::string whyNot;
+		EXPECT_TRUE(host::UserEntryFolders(&folders, &whyNot)) << whyNot;
+		EXPECT_EQ(folders.dataHome, test.folders.dataHome);
+		EXPECT_EQ(folders.configHome, test.folders.configHome);
+		EXPECT_EQ(folders.systemConfigFolders, test.folders.systemConfigFolders);
+	}
+	for (const auto& [name, value] : saved) {
+		if (value)
+			setenv(name.c_str(), value->c_str(), 1);
+		else
+			unsetenv(name.c_str());
+	}
+}
+
+TEST_F(FileManagerEntries, EachEntryIsWellFormedForItsFileManager)
+{
+	ASSERT_TRUE(Install("/opt/my \"apps\"/kaltro")) << testing::PrintToString(fProblems);
+	for (const char* script : {"nautilus/scripts/Kaltro...", "caja/scripts/Kaltro..."}) {
+		std::string path = std::string(script).rfind("caja", 0) == 0 ? Config(script) : Data(script);
+		SCOPED_TRACE(path);
+		Subprocess::Result syntax = RunTool("sh", {"-n", path});
+		EXPECT_EQ(syntax.exitStatus, 0) << syntax.errors;
+		EXPECT_EQ(ReadWholeFile(path).rfind("#!/bin/sh\n", 0), 0u);
+	}
+
+	KeyFile nemo = ParseKeyFile(ReadWholeFile(Data("nemo/actions/kaltro.nemo_action")));
+	for (const char* key : {"Name", "Exec", "Selection", "Extensions"})
+		EXPECT_EQ(nemo["Nemo Action"].count(key), 1u) << key;
+	EXPECT_EQ(nemo["Nemo Action"]["Name"], "Kaltro...");
+
+	// desktop-file-validate knows applications only; what it says of each
+	// format's own keys and types is expected, anything else is a fault.
+	struct Desktop {
+		std::string path;
+		std::vector<std::string> expected;
+	} desktops[] = {
+		{Data("kio/servicemenus/kaltro.desktop"), {
+			"value \"all/all;\" for key \"MimeType\" in group \"Desktop Entry\" contains value \"all/all\" which is an invalid MIME type",
+			"key \"MimeType\" is present in group \"Desktop Entry\", but the type is \"Service\"",
+			"key \"Actions\" is present in group \"Desktop Entry\", but the type is \"Service\""}},
+		{Data("file-manager/actions/kaltro.desktop"), {
+			"value \"Action\" for key \"Type\" in group \"Desktop Entry\" is not a registered type value",
+			"file contains key \"Tooltip\" in group \"Desktop Entry\", but keys extending the format should start with \"X-\"",
+			"file contains key \"Profiles\" in group \"Desktop Entry\", but keys extending the format should start with \"X-\""}},
+	};
+	for (const Desktop& desktop : desktops) {
+		SCOPED_TRACE(desktop.path);
+		Subprocess::Result validation = RunTool("desktop-file-validate", {desktop.path});
+		std::string output = validation.output + validation.errors;
+		ASSERT_NE(FindProgram("desktop-file-validate"), "");
+		size_t at = 0;
+		while (at < output.size()) {
+			size_t end = std::min(output.find('\n', at), output.size());
+			std::string line = output.substr(at, end - at);
+			at = end + 1;
+			bool expected = false;
+			for (const std::string& message : desktop.expected)
+				expected = expected || line.find(message) != std::string::npos;
+			EXPECT_TRUE(expected) << line;
+		}
+		EXPECT_EQ(ParseKeyFile(ReadWholeFile(desktop.path)).size(), 2u);
+	}
+
+	Subprocess::Result xml = RunTool("xmllint", {"--noout", Config("Thunar/uca.xml")});
+	EXPECT_EQ(xml.exitStatus, 0) << xml.errors;
+	EXPECT_EQ(xml.errors, "");
+
+	mode_t mask = Umask();
+	struct stat info;
+	for (const std::string& path : {Data("nautilus/scripts/Kaltro..."), Config("caja/scripts/Kaltro..."),
+			Data("kio/servicemenus/kaltro.desktop")}) {
+		ASSERT_EQ(stat(path.c_str(), &info), 0);
+		EXPECT_EQ(info.st_mode & 07777, 0755 & ~mask) << path;
+	}
+	ASSERT_EQ(stat(Data("file-manager/actions/kaltro.desktop").c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0644 & ~mask);
+}
+
+TEST_F(FileManagerEntries, InstallingTwiceChangesNothingAndRemovingLeavesNothingOfOurs)
+{
+	MakeFolders(Data("nautilus/scripts"));
+	WriteWholeFile(Data("nautilus/scripts/Their script"), "#!/bin/sh\necho mine\n", 0755);
+	MakeFolders(Config("Thunar"));
+	WriteWholeFile(Config("Thunar/uca.xml"), kThunarFile, 0600);
+	std::map<std::string, FileState> before = FilesUnder(fHome.Path());
+
+	ASSERT_TRUE(Install()) << testing::PrintToString(fProblems);
+	std::map<std::string, FileState> installed = FilesUnder(fHome.Path());
+	EXPECT_EQ(installed.size(), before.size() + 5);
+	EXPECT_EQ(installed[Data("nautilus/scripts/Their script")], before[Data("nautilus/scripts/Their script")]);
+	std::string uca = ReadWholeFile(Config("Thunar/uca.xml"));
+	EXPECT_NE(uca.find("Open Terminal Here"), std::string::npos);
+	EXPECT_NE(uca.find(host::kThunarActionId), std::string::npos);
+	EXPECT_EQ(installed[Config("Thunar/uca.xml")].mode, 0600u);
+
+	ASSERT_TRUE(Install()) << testing::PrintToString(fProblems);
+	EXPECT_EQ(FilesUnder(fHome.Path()), installed);
+
+	ASSERT_TRUE(Remove()) << testing::PrintToString(fProblems);
+	std::map<std::string, FileState> removed = FilesUnder(fHome.Path());
+	ASSERT_EQ(removed.size(), before.size());
+	for (const auto& [path, state] : before) {
+		EXPECT_EQ(removed[path].text, state.text) << path;
+		EXPECT_EQ(removed[path].mode, state.mode) << path;
+	}
+	ASSERT_TRUE(Remove()) << testing::PrintToString(fProblems);
+	EXPECT_EQ(FilesUnder(fHome.Path()), removed);
+}
+
+TEST_F(FileManagerEntries, AUserWithoutActionsKeepsTheSystemOnes)
+{
+	MakeFolders(fHome / "system-b/Thunar");
+	WriteWholeFile(fHome / "system-b/Thunar/uca.xml", kThunarFile);
+	ASSERT_TRUE(Install()) << testing::PrintToString(fProblems);
+	std::string uca = ReadWholeFile(Config("Thunar/uca.xml"));
+	EXPECT_NE(uca.find("Open Terminal Here"), std::string::npos);
+	EXPECT_NE(uca.find(host::kThunarActionId), std::string::npos);
+	ASSERT_TRUE(Remove());
+	EXPECT_FALSE(Exists(Config("Thunar/uca.xml")));
+
+	// With no system file either, a new file holds ours alone.
+	std::filesystem::remove_all(fHome / "system-b");
+	ASSERT_TRUE(Install());
+	EXPECT_EQ(host::WithoutThunarAction(ReadWholeFile(Config("Thunar/uca.xml"))),
+		host::EmptyThunarActions());
+	ASSERT_TRUE(Remove());
+	EXPECT_FALSE(Exists(Config("Thunar/uca.xml")));
+}
+
+TEST_F(FileManagerEntries, WhatIsNotOursIsLeftAsItIs)
+{
+	MakeFolders(Data("nemo/actions"));
+	WriteWholeFile(Data("nemo/actions/kaltro.nemo_action"), "[Nemo Action]\nName=Theirs\n");
+	MakeFolders(Config("Thunar"));
+	WriteWholeFile(Config("Thunar/uca.xml"), "not xml at all");
+
+	EXPECT_FALSE(Install());
+	ASSERT_EQ(fProblems.size(), 2u);
+	EXPECT_NE(fProblems[0].find("kaltro.nemo_action' was not written by kaltro"), std::string::npos);
+	EXPECT_NE(fProblems[1].find("uca.xml': no <actions> element; left as it is"), std::string::npos);
+	EXPECT_EQ(ReadWholeFile(Data("nemo/actions/kaltro.nemo_action")), "[Nemo Action]\nName=Theirs\n");
+	EXPECT_EQ(ReadWholeFile(Config("Thunar/uca.xml")), "not xml at all");
+	EXPECT_TRUE(Exists(Data("kio/servicemenus/kaltro.desktop")));
+
+	EXPECT_FALSE(Remove());
+	EXPECT_EQ(fProblems.size(), 1u);
+	EXPECT_TRUE(Exists(Data("nemo/actions/kaltro.nemo_action")));
+	EXPECT_FALSE(Exists(Data("kio/servicemenus/kaltro.desktop")));
+
+	EXPECT_FALSE(Install("/opt/line\nbreak/kaltro"));
+	EXPECT_NE(fProblems.back().find("is not plain UTF-8 text"), std::string::npos);
+}
+
+TEST(SystemEntries, TheBuildWritesThoseThatFileManagersReadSystemWide)
+{
+	std::map<std::string, FileState> files = FilesUnder(SYSTEM_ENTRIES);
+	std::vector<std::string> names;
+	for (const auto& [path, state] : files)
+		names.push_back(path.substr(std::strlen(SYSTEM_ENTRIES) + 1));
+	EXPECT_EQ(names, (std::vector<std::string>{"file-manager/actions/kaltro.desktop",
+		"kio/servicemenus/kaltro.desktop", "nemo/actions/kaltro.nemo_action"}));
+	for (const auto& [path, state] : files) {
+		std::string exec = ExecOf(ParseKeyFile(state.text));
+		std::vector<std::string> arguments = ExpandExec(exec, {"/f"});
+		ASSERT_EQ(arguments.size(), 3u) << path;
+		EXPECT_EQ(arguments[0].substr(arguments[0].size() - 11), "/bin/kaltro");
+		EXPECT_EQ(arguments[0][0], '/');
+	}
+}
+
+// Each entry, expanded the way its file manager expands it, starts the
+// kaltro that wrote it with the selection as separate arguments; the
+// stand-in image beside that kaltro records what arrives.
+TEST(FileManagerHookUps, EachEntryHandsTheSelectionToKaltroWhole)
+{
+	TemporaryFolder root;
+	std::string bin = root / "bin 'q' \"dq\" {a,b} $x 100%";
+	std::string files = root / "files";
+	MakeFolders(bin);
+	MakeFolders(files + "/folder with space");
+	CopyWholeFile(KALTRO_COMMAND, bin + "/kaltro");
+	chmod((bin + "/kaltro").c_str(), 0755);
+	CopyWholeFile(TEST_IMAGE, bin + "/Kaltro");
+	std::vector<std::string> names = {"plain.txt", "with space.txt", "it's \"quoted\".txt",
+		"{a,b}.txt", "$HOME and `x`.txt", "-dash.txt", "folder with space"};
+	for (const std::string& name : names) {
+		if (name != "folder with space")
+			WriteWholeFile(files + "/" + name, name);
+	}
+	std::vector<std::string> paths, expected;
+	for (const std::string& name : names) {
+		paths.push_back(files + "/" + name);
+		expected.push_back(files + "|" + name);
+	}
+
+	std::string home = root / "home";
+	std::vector<std::pair<std::string, std::optional<std::string>>> environment = {
+		{"HOME", home}, {"XDG_DATA_HOME", std::nullopt}, {"XDG_CONFIG_HOME", std::nullopt},
+		{"XDG_CONFIG_DIRS", root / "no-system"}, {"QT_QPA_PLATFORM", "offscreen"},
+		{"KALTRO_TEST_RECORD", root / "record"},
+	};
+	Subprocess install;
+	install.arguments = {bin + "/kaltro", "--install-file-manager-entries"};
+	install.environment = environment;
+	Subprocess::Result installed = install.Run();
+	ASSERT_EQ(installed.exitStatus, 0) << installed.errors;
+
+	struct Launch {
+		const char* fileManager;
+		std::vector<std::string> arguments;
+	};
+	std::vector<Launch> launches;
+	// GNOME Files and Caja run a script in the shown folder with the names.
+	for (const char* script : {"/.local/share/nautilus/scripts/Kaltro...", "/.config/caja/scripts/Kaltro..."}) {
+		std::vector<std::string> arguments = {home + script};
+		arguments.insert(arguments.end(), names.begin(), names.end());
+		launches.push_back({script, arguments});
+	}
+	for (const char* desktop : {"/.local/share/nemo/actions/kaltro.nemo_action",
+			"/.local/share/kio/servicemenus/kaltro.desktop", "/.local/share/file-manager/actions/kaltro.desktop"}) {
+		std::string exec = ExecOf(ParseKeyFile(ReadWholeFile(home + desktop)));
+		launches.push_back({desktop, ExpandExec(exec, paths)});
+	}
+	std::string thunar = ExpandThunarCommand(ThunarCommand(home + "/.config/Thunar/uca.xml"), paths);
+	launches.push_back({"Thunar", {"/bin/sh", "-c", thunar}});
+
+	for (const Launch& launch : launches) {
+		SCOPED_TRACE(launch.fileManager);
+		unlink((root / "record").c_str());
+		Subprocess run;
+		run.arguments = launch.arguments;
+		run.workingFolder = files;
+		run.environment = environment;
+		Subprocess::Result result = run.Run();
+		EXPECT_EQ(result.exitStatus, 0) << result.errors;
+		AddOnRecord record = ReadAddOnRecord(root / "record");
+		EXPECT_EQ(record.refs, expected);
+		EXPECT_EQ(record.fields["working-folder"], files);
+	}
+
+	Subprocess remove = install;
+	remove.arguments[1] = "--remove-file-manager-entries";
+	Subprocess::Result removed = remove.Run();
+	EXPECT_EQ(removed.exitStatus, 0) << removed.errors;
+	EXPECT_TRUE(FilesUnder(home).empty());
+}

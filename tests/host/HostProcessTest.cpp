@@ -1,0 +1,205 @@
+// The kaltro command as a file manager runs it, with the stand-in image
+// beside it in place of the real one.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "HostTestSupport.h"
+#include "Subprocess.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// folder/
+//   bin/kaltro  bin/Kaltro (the stand-in)
+//   files/a.txt  files/b c.txt  files/sub/d.txt  files/dangling -> nowhere
+//   other/
+class HostProcess : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		MakeFolders(fFolder / "bin");
+		MakeFolders(fFolder / "files/sub");
+		MakeFolders(fFolder / "other");
+		CopyWholeFile(KALTRO_COMMAND, Command());
+		chmod(Command().c_str(), 0755);
+		CopyWholeFile(TEST_IMAGE, fFolder / "bin/Kaltro");
+		for (const char* name : {"a.txt", "b c.txt", "sub/d.txt"})
+			WriteWholeFile(Files() + "/" + name, name);
+		ASSERT_EQ(symlink("nowhere", (Files() + "/dangling").c_str()), 0);
+	}
+
+	std::string Command() const { return fFolder / "bin/kaltro"; }
+	std::string Files() const { return fFolder / "files"; }
+
+	Subprocess::Result Run(std::vector<std::string> arguments, const std::string& input = "")
+	{
+		Subprocess kaltro;
+		kaltro.arguments = {Command()};
+		kaltro.arguments.insert(kaltro.arguments.end(), arguments.begin(), arguments.end());
+		kaltro.workingFolder = Files();
+		kaltro.environment = {
+			{"KALTRO_TEST_RECORD", fFolder / "record"},
+			{"QT_QPA_PLATFORM", "offscreen"},
+		};
+		kaltro.environment.insert(kaltro.environment.end(), fEnvironment.begin(), fEnvironment.end());
+		kaltro.input = input;
+		return kaltro.Run();
+	}
+
+	AddOnRecord Record() const { return ReadAddOnRecord(fFolder / "record"); }
+
+	TemporaryFolder fFolder;
+	std::vector<std::pair<std::string, std::optional<std::string>>> fEnvironment;
+};
+
+// Folder refs in the record: "parent|name".
+std::string FolderText(const std::string& path)
+{
+	size_t slash = path.rfind('/');
+	return (slash == 0 ? "/" : path.substr(0, slash)) + "|" + path.substr(slash + 1);
+}
+
+}	// namespace
+
+TEST_F(HostProcess, HandsTheSelectionToProcessRefsInArgumentOrder)
+{
+	Subprocess::Result result = Run({"b c.txt", Files() + "/a.txt", "sub/../sub/d.txt", "dangling"});
+	EXPECT_EQ(result.exitStatus, 0) << result.errors;
+	EXPECT_EQ(result.errors, "");
+	AddOnRecord record = Record();
+	ASSERT_TRUE(record.called);
+	EXPECT_EQ(record.refs, (std::vector<std::string>{Files() + "|b c.txt", Files() + "|a.txt",
+		Files() + "/sub|d.txt", Files() + "|dangling"}));
+	EXPECT_EQ(record.fields["directory"], FolderText(Files()));
+	EXPECT_EQ(record.fields["working-folder"], Files());
+	EXPECT_EQ(record.fields["main-thread"], "yes");
+	EXPECT_EQ(record.fields["constructed"], "yes");
+	EXPECT_EQ(record.fields["reserved"], "null");
+}
+
+TEST_F(HostProcess, TheFolderIsTheFirstFilesOrTheOneGivenOrTheCurrentOne)
+{
+	struct Case {
+		std::vector<std::string> arguments;
+		std::string folder;
+	} cases[] = {
+		{{"sub/d.txt", "a.txt"}, Files() + "/sub"},
+		{{"--folder", fFolder / "other", "a.txt"}, fFolder / "other"},
+		{{"a.txt", "--folder=../other"}, fFolder / "other"},
+		{{"--folder", "/"}, "/"},
+		{{}, Files()},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(testing::PrintToString(test.arguments));
+		unlink((fFolder / "record").c_str());
+		Subprocess::Result result = Run(test.arguments);
+		EXPECT_EQ(result.exitStatus, 0) << result.errors;
+		AddOnRecord record = Record();
+		ASSERT_TRUE(record.called);
+		EXPECT_EQ(record.fields["directory"], test.folder == "/" ? "/|" : FolderText(test.folder));
+		EXPECT_EQ(record.fields["working-folder"], test.folder);
+	}
+	EXPECT_TRUE(Record().refs.empty());
+}
+
+TEST_F(HostProcess, ReadsNulSeparatedListsFromFilesAndStandardInput)
+{
+	WriteWholeFile(fFolder / "list", "sub/d.txt\0b c.txt\0"s);
+	Subprocess::Result result = Run({"a.txt", "--from-file", fFolder / "list", "--from-file", "-"},
+		Files() + "/a.txt\0"s);
+	EXPECT_EQ(result.exitStatus, 0) << result.errors;
+	EXPECT_EQ(Record().refs, (std::vector<std::string>{Files() + "|a.txt", Files() + "/sub|d.txt",
+		Files() + "|b c.txt", Files() + "|a.txt"}));
+}
+
+TEST_F(HostProcess, BadInputIsReportedWithoutAWindow)
+{
+	struct Case {
+		std::vector<std::string> arguments;
+		int exitStatus;
+		std::string errors;
+	} cases[] = {
+		{{"a.txt", "absent", "sub/absent"}, 1,
+			"kaltro: 'absent': No such file or directory\n"
+			"kaltro: 'sub/absent': No such file or directory\n"},
+		{{"--from-file", "no-list"}, 1, "kaltro: 'no-list': No such file or directory\n"},
+		{{"--folder", "a.txt", "a.txt"}, 1, "kaltro: 'a.txt': Not a directory\n"},
+		{{"--frobnicate", "a.txt"}, 2,
+			"kaltro: unknown option '--frobnicate'\nTry 'kaltro --help' for more.\n"},
+		{{"a.txt", "--folder"}, 2,
+			"kaltro: option '--folder' needs a value\nTry 'kaltro --help' for more.\n"},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(testing::PrintToString(test.arguments));
+		Subprocess::Result result = Run(test.arguments);
+		EXPECT_EQ(result.exitStatus, test.exitStatus);
+		EXPECT_EQ(result.errors, test.errors);
+		EXPECT_EQ(result.output, "");
+		EXPECT_FALSE(Record().called);
+	}
+}
+
+TEST_F(HostProcess, HelpAndVersion)
+{
+	Subprocess::Result version = Run({"--version"});
+	EXPECT_EQ(version.exitStatus, 0);
+	EXPECT_EQ(version.output, "kaltro 1.0\n");
+	Subprocess::Result help = Run({"--help"});
+	EXPECT_EQ(help.exitStatus, 0);
+	EXPECT_EQ(help.output.rfind("Usage: kaltro [--folder DIR]", 0), 0u) << help.output;
+	EXPECT_FALSE(Record().called);
+}
+
+TEST_F(HostProcess, AnImageThatCannotBeLoadedOrHasNoProcessRefsIsAnError)
+{
+	struct Case {
+		std::string image;
+		std::string message;
+	} cases[] = {
+		{"text", "kaltro: cannot load the add-on image: "},
+		{NO_ENTRY_IMAGE, "kaltro: the add-on image '" + (fFolder / "bin/Kaltro") + "' has no process_refs\n"},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.image);
+		if (test.image == "text")
+			WriteWholeFile(fFolder / "bin/Kaltro", "not an image", 0755);
+		else
+			CopyWholeFile(test.image, fFolder / "bin/Kaltro");
+		Subprocess::Result result = Run({"a.txt"});
+		EXPECT_EQ(result.exitStatus, 1);
+		EXPECT_EQ(result.errors.rfind(test.message, 0), 0u) << result.errors;
+		EXPECT_FALSE(Record().called);
+	}
+}
+
+TEST_F(HostProcess, AMissingImageIsAnErrorAndTheCurrentFolderIsNotSearched)
+{
+	unlink((fFolder / "bin/Kaltro").c_str());
+	CopyWholeFile(TEST_IMAGE, Files() + "/Kaltro");
+	Subprocess::Result result = Run({"a.txt"});
+	if (result.exitStatus == 0)
+		GTEST_SKIP() << "an installed add-on image was found: " << result.errors;
+	EXPECT_EQ(result.exitStatus, 1);
+	EXPECT_EQ(result.errors.rfind("kaltro: cannot find the add-on image; looked for '"
+		+ (fFolder / "bin/Kaltro") + "' and '", 0), 0u) << result.errors;
+	EXPECT_FALSE(Record().called);
+}
+
+TEST_F(HostProcess, NoDisplayToDrawOnIsAnErrorNotAHang)
+{
+	// No X server answers here, and nothing else is offered.
+	ASSERT_FALSE(Exists("/tmp/.X11-unix/X7777"));
+	fEnvironment = {
+		{"QT_QPA_PLATFORM", std::nullopt},
+		{"DISPLAY", ":7777"},
+		{"WAYLAND_DISPLAY", std::nullopt},
+	};
+	Subprocess::Result result = Run({"a.txt"});
+	EXPECT_FALSE(result.timedOut);
+	EXPECT_EQ(result.exitStatus, 1);
+	EXPECT_EQ(result.errors.rfind("kaltro: cannot open a display: ", 0), 0u) << result.errors;
+	EXPECT_FALSE(Record().called);
+}
