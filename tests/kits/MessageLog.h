@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "OS.h"
@@ -13,6 +14,7 @@ struct Received {
 	uint32 what;
 	int32 tag;			// the message's "tag", or -1
 	thread_id thread;
+	std::string note;	// what the handler read when it ran
 };
 
 class MessageLog {
@@ -30,6 +32,19 @@ public:
 	{
 		std::unique_lock guard(fLock);
 		return fChanged.wait_for(guard, timeout, [&] { return fEntries.size() >= count; });
+	}
+
+	// True once an entry with this code and tag is there.
+	bool WaitForTag(uint32 what, int32 tag, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+	{
+		std::unique_lock guard(fLock);
+		return fChanged.wait_for(guard, timeout, [&] {
+			for (const Received& entry : fEntries) {
+				if (entry.what == what && entry.tag == tag)
+					return true;
+			}
+			return false;
+		});
 	}
 
 	std::vector<Received> Entries() const

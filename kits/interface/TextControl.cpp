@@ -1,0 +1,69 @@
+#include "TextControl.h"
+
+BTextControl::BTextControl(BRect frame, const char* name, const char* label, const char* text,
+	BMessage* message, uint32 resizingMode, uint32 flags)
+	:
+	BControl(frame, name, label, message, resizingMode, flags),
+	fText(text != nullptr ? text : ""),
+	fDivider(label != nullptr && *label != '\0' ? frame.Width() / 2 : 0)
+{
+}
+
+void BTextControl::SetText(const char* text)
+{
+	fText = text != nullptr ? text : "";
+	fChangedSinceCommit = false;
+	PushState();
+}
+
+void BTextControl::SetDivider(float divider)
+{
+	fDivider = divider;
+	PushState();
+}
+
+void BTextControl::SetAlignment(alignment label, alignment text)
+{
+	fLabelAlignment = label;
+	fTextAlignment = text;
+	PushState();
+}
+
+void BTextControl::GetAlignment(alignment* label, alignment* text) const
+{
+	if (label != nullptr)
+		*label = fLabelAlignment;
+	if (text != nullptr)
+		*text = fTextAlignment;
+}
+
+void BTextControl::FillState(display::ViewState& state) const
+{
+	BControl::FillState(state);
+	state.kind = display::ViewKind::TextControl;
+	state.text = fText;
+	state.divider = fDivider;
+	state.labelAlignment = fLabelAlignment;
+	state.textAlignment = fTextAlignment;
+}
+
+void BTextControl::TextEdited(const std::string& text)
+{
+	// The display shows this text already; nothing goes back to it.
+	if (text == fText)
+		return;
+	fText = text;
+	fChangedSinceCommit = true;
+}
+
+void BTextControl::Commit()
+{
+	fChangedSinceCommit = false;
+	Invoke();
+}
+
+void BTextControl::FocusLost()
+{
+	if (fChangedSinceCommit)
+		Commit();
+}

@@ -1,0 +1,247 @@
+#include "Window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "AppDefs.h"
+#include "Button.h"
+#include "CheckBox.h"
+#include "Message.h"
+#include "TextControl.h"
+#include "View.h"
+
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
+	:
+	BLooper(title),
+	fWorkspace(workspace)
+{
+	fState.id = display::NewObjectId();
+	fState.title = title != nullptr ? title : "";
+	fState.frame = frame;
+	fState.type = type;
+	fState.flags = flags;
+	display::Get().CreateWindow(fState, BMessenger(this));
+}
+
+BWindow::~BWindow()
+{
+	std::vector<BView*> views;
+	views.swap(fTopViews);
+	for (BView* view : views) {
+		view->DetachSubtree(false);
+		delete view;
+	}
+	display::Get().DestroyWindow(Id());
+}
+
+void BWindow::Show()
+{
+	Lock();
+	if (fHidden) {
+		fHidden = false;
+		display::Get().ShowWindow(Id());
+	}
+	if (!fShownOnce) {
+		fShownOnce = true;
+		Run();
+	}
+	Unlock();
+}
+
+void BWindow::Hide()
+{
+	Lock();
+	if (!fHidden) {
+		fHidden = true;
+		display::Get().HideWindow(Id());
+	}
+	Unlock();
+}
+
+void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
+{
+	if (handler == this) {
+		switch (message->what) {
+			case display::DISPLAY_TEXT_CHANGED:
+			case display::DISPLAY_TEXT_ENTER:
+			case display::DISPLAY_FOCUS_CHANGED:
+			case display::DISPLAY_CLICKED:
+			case display::DISPLAY_VALUE_CHANGED:
+			case display::DISPLAY_CLOSE_REQUESTED:
+			case display::DISPLAY_RESIZED:
+				HandleDisplayEvent(message);
+				return;
+			default:
+				break;
+		}
+	}
+	BLooper::DispatchMessage(message, handler);
+}
+
+void BWindow::HandleDisplayEvent(BMessage* event)
+{
+	switch (event->what) {
+		case display::DISPLAY_TEXT_CHANGED:
+			if (auto* control = dynamic_cast<BTextControl*>(EventView(event))) {
+				std::string text;
+				if (event->FindString("text", &text) == B_OK)
+					control->TextEdited(text);
+			}
+			break;
+		case display::DISPLAY_TEXT_ENTER:
+			if (auto* control = dynamic_cast<BTextControl*>(EventView(event)))
+				control->Commit();
+			break;
+		case display::DISPLAY_FOCUS_CHANGED:
+			if (auto* control = dynamic_cast<BTextControl*>(EventView(event))) {
+				bool focused = true;
+				if (event->FindBool("focused", &focused) == B_OK && !focused)
+					control->FocusLost();
+			}
+			break;
+		case display::DISPLAY_CLICKED:
+			if (auto* button = dynamic_cast<BButton*>(EventView(event))) {
+				// What was typed counts before the press, even where the
+				// button takes no focus from the field.
+				CommitPendingText();
+				button->Invoke();
+			}
+			break;
+		case display::DISPLAY_VALUE_CHANGED:
+			if (auto* control = dynamic_cast<BControl*>(EventView(event))) {
+				int32 value;
+				if (event->FindInt32("value", &value) == B_OK)
+					control->ValueChosen(value);
+			}
+			break;
+		case display::DISPLAY_CLOSE_REQUESTED:
+			if (QuitRequested())
+				Quit();
+			break;
+		case display::DISPLAY_RESIZED: {
+			float width = fState.frame.Width();
+			float height = fState.frame.Height();
+			event->FindFloat("width", &width);
+			event->FindFloat("height", &height);
+			Resized(width, height);
+			break;
+		}
+		default:
+			break;
+	}
+}
+
+BView* BWindow::EventView(const BMessage* event) const
+{
+	int64 id = 0;
+	if (event->FindInt64("view", &id) != B_OK)
+		return nullptr;
+	auto it = fViews.find(static_cast<display::ObjectId>(id));
+	return it != fViews.end() ? it->second : nullptr;
+}
+
+void BWindow::Resized(float width, float height)
+{
+	uint32 flags = fState.flags;
+	float oldWidth = fState.frame.Width();
+	float oldHeight = fState.frame.Height();
+	float newWidth = std::max(0.0f, width);
+	float newHeight = std::max(0.0f, height);
+	if ((flags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE)) != 0)
+		newWidth = oldWidth;
+	if ((flags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE)) != 0)
+		newHeight = oldHeight;
+	fState.frame.right = fState.frame.left + newWidth;
+	fState.frame.bottom = fState.frame.top + newHeight;
+	// The display must give back what was refused.
+	if (newWidth != width || newHeight != height)
+		display::Get().UpdateWindow(fState);
+	float dw = newWidth - oldWidth;
+	float dh = newHeight - oldHeight;
+	if (dw == 0 && dh == 0)
+		return;
+	for (BView* view : fTopViews)
+		view->ParentResized(dw, dh);
+}
+
+void BWindow::CommitPendingText()
+{
+	for (const auto& [id, view] : fViews) {
+		if (auto* control = dynamic_cast<BTextControl*>(view))
+			control->FocusLost();
+	}
+}
+
+void BWindow::AddChild(BView* view, BView* sibling)
+{
+	if (view == nullptr || view->fParent != nullptr || view->fWindow != nullptr)
+		return;
+	Lock();
+	auto at = std::find(fTopViews.begin(), fTopViews.end(), sibling);
+	fTopViews.insert(at, view);
+	view->AttachSubtree(this);
+	view->CallAttachedToWindow();
+	Unlock();
+}
+
+bool BWindow::RemoveChild(BView* view)
+{
+	if (view == nullptr || view->fParent != nullptr || view->fWindow != this)
+		return false;
+	view->DetachSubtree(true);
+	std::erase(fTopViews, view);
+	return true;
+}
+
+BView* BWindow::ChildAt(int32 index) const
+{
+	if (index < 0 || index >= CountChildren())
+		return nullptr;
+	return fTopViews[static_cast<size_t>(index)];
+}
+
+BView* BWindow::FindView(const char* name) const
+{
+	if (name == nullptr)
+		return nullptr;
+	for (BView* view : fTopViews) {
+		if (view->Name() != nullptr && std::strcmp(view->Name(), name) == 0)
+			return view;
+		if (BView* found = view->FindView(name))
+			return found;
+	}
+	return nullptr;
+}
+
+void BWindow::SetTitle(const char* title)
+{
+	fState.title = title != nullptr ? title : "";
+	display::Get().UpdateWindow(fState);
+}
+
+void BWindow::SetDefaultButton(BButton* button)
+{
+	if (button == fDefaultButton)
+		return;
+	BButton* previous = fDefaultButton;
+	fDefaultButton = button;
+	if (previous != nullptr)
+		previous->MakeDefault(false);
+	if (button != nullptr)
+		button->MakeDefault(true);
+}
+
+void BWindow::ViewArrives(BView* view)
+{
+	fViews[view->fId] = view;
+	auto* button = dynamic_cast<BButton*>(view);
+	if (button != nullptr && button->IsDefault())
+		SetDefaultButton(button);
+}
+
+void BWindow::ViewLeaves(BView* view)
+{
+	fViews.erase(view->fId);
+	if (view == fDefaultButton)
+		fDefaultButton = nullptr;
+}
