@@ -43,20 +43,24 @@ public:
 		fLog.Add({message->what, tag, find_thread(nullptr), {}});
 	}
 
-	// Returns once everything posted to the window before has been handled.
-	bool Sync()
+	// Returns once everything posted to the window before has been handled,
+	// and the messages that handling posted in turn.
+	bool Sync() { return SyncOnce() && SyncOnce(); }
+
+private:
+	bool SyncOnce()
 	{
 		BMessage sync(kSync);
-		int32 tag = ++fSyncs;
+		int32 tag = ++sSyncs;
 		sync.AddInt32("tag", tag);
 		if (PostMessage(&sync, this) != B_OK)
 			return false;
 		return fLog.WaitForTag(kSync, tag);
 	}
 
-private:
 	MessageLog& fLog;
 	WindowEnd* fEnd;
 	std::atomic<bool> fAllowQuit{true};
-	std::atomic<int32> fSyncs{0};
+	// Unique across windows, which may share a log.
+	static inline std::atomic<int32> sSyncs{0};
 };
