@@ -1,0 +1,33 @@
+// The entry point the file manager's host calls with the folder it shows and
+// the selection. Returns once the script window has closed.
+#include "AddOn.h"
+
+#include "AWindowKaltro.h"
+#include "Message.h"
+#include "OS.h"
+#include "ShowAlert.h"
+
+void process_refs(entry_ref directory, BMessage* selection, void* /*reserved*/)
+{
+	// Only whether the selection holds an entry matters.
+	entry_ref scratch;
+	if (selection == nullptr || selection->FindRef("refs", 0, &scratch) != B_OK) {
+		ShowAlert("Alert", "Kaltro v1.0\nNo files selected.", B_INFO_ALERT);
+		return;
+	}
+
+	auto* window = new TWindowKaltro("Kaltro", BRect(390, 411, 691, 552), &directory, selection);
+
+	// Holding the lock keeps the window from handling anything, and so from
+	// quitting, before its thread id has been read.
+	window->Lock();
+	window->Show();
+	thread_id thread = window->Thread();
+	window->Unlock();
+
+	// The window borrows directory and selection: never return before its
+	// thread has really ended.
+	status_t exitValue = 0;
+	while (wait_for_thread(thread, &exitValue) == B_INTERRUPTED) {
+	}
+}
