@@ -1,0 +1,76 @@
+#include "UiTestSupport.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+// Before anything in the tests can start the display.
+[[maybe_unused]] const bool kOffscreen = setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0;
+}	// namespace
+
+display::DisplayDriver& Driver()
+{
+	static auto* driver = new display::DisplayDriver(std::chrono::seconds(10));
+	return *driver;
+}
+
+TempFolder::TempFolder(const std::vector<std::string>& files)
+{
+	std::string pattern = (std::filesystem::temp_directory_path() / "kaltro-ui-XXXXXX").string();
+	fPath = mkdtemp(pattern.data());
+	for (const std::string& file : files)
+		std::ofstream(*this / file).flush();
+}
+
+TempFolder::~TempFolder()
+{
+	std::error_code ignored;
+	std::filesystem::remove_all(fPath, ignored);
+}
+
+entry_ref TempFolder::Ref() const
+{
+	std::filesystem::path path(fPath);
+	return entry_ref(path.parent_path().c_str(), path.filename().c_str());
+}
+
+BMessage TempFolder::Selection(const std::vector<std::string>& files) const
+{
+	BMessage selection;
+	for (const std::string& file : files) {
+		entry_ref ref(fPath.c_str(), file.c_str());
+		selection.AddRef("refs", &ref);
+	}
+	return selection;
+}
+
+std::string ReadFile(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream content;
+	content << in.rdbuf();
+	return content.str();
+}
+
+bool Exists(const std::string& path)
+{
+	struct stat info;
+	return lstat(path.c_str(), &info) == 0;
+}
+
+bool WaitForContent(const std::string& path, const std::string& expected,
+	std::chrono::milliseconds timeout)
+{
+	auto deadline = std::chrono::steady_clock::now() + timeout;
+	while (ReadFile(path) != expected) {
+		if (std::chrono::steady_clock::now() > deadline)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return true;
+}
