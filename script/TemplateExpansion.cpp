@@ -30,10 +30,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // begin.
 class WordTracker {
 public:
-	bool PlaceholderBeginsWord() const
-	{
-		return (fQuote == Quote::None && fAtWordStart && !fEscaped) || fAfterOpeningQuote;
-	}
+	bool PlaceholderBeginsWord() const { return fAtWordStart || fAfterOpeningQuote; }
 
 	void PlaceholderInserted()
 	{
@@ -71,7 +68,7 @@ public:
 private:
 	enum class Quote { None, Single, Double };
 	Quote fQuote = Quote::None;
-	bool fAtWordStart = true;
+	bool fAtWordStart = true;	// after an unquoted blank, or at the start
 	bool fEscaped = false;
 	bool fAfterOpeningQuote = false;
 };

@@ -56,7 +56,13 @@ TEST(RosterTest, LaunchesTheProgramDetachedWithItsArguments)
 	ASSERT_EQ(held.InitCheck(), B_OK);
 	const Descriptors expectedFds = ExpectedInChild();
 
-	// A mask of the launching thread's own is not handed on.
+	// Our standard input is not handed on, nor the launching thread's mask.
+	WriteFile(folder.PathOf("input"), "");
+	int ownInput = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+	int input = open(folder.PathOf("input").c_str(), O_RDONLY);
+	ASSERT_GE(ownInput, 0);
+	ASSERT_EQ(dup2(input, STDIN_FILENO), STDIN_FILENO);
+	close(input);
 	sigset_t blocked;
 	sigset_t old;
 	sigemptyset(&blocked);
@@ -67,6 +73,8 @@ TEST(RosterTest, LaunchesTheProgramDetachedWithItsArguments)
 	team_id team = -1;
 	status_t status = be_roster->Launch(&probe, 4, args, &team);
 	pthread_sigmask(SIG_SETMASK, &old, nullptr);
+	dup2(ownInput, STDIN_FILENO);
+	close(ownInput);
 	unsetenv("KALTRO_PROBE_MARK");
 	ASSERT_EQ(status, B_OK);
 	EXPECT_GT(team, 0);
@@ -85,6 +93,8 @@ TEST(RosterTest, LaunchesTheProgramDetachedWithItsArguments)
 	Descriptors fds = seen.fds;
 	std::sort(fds.begin(), fds.end());
 	EXPECT_EQ(fds, expectedFds);
+	for (const auto& [fd, target] : fds)
+		EXPECT_NE(target, folder.PathOf("held")) << fd;
 
 	ASSERT_TRUE(WaitForEnd(seen.pid));
 	EXPECT_EQ(ZombieChildren(), std::vector<pid_t>{});

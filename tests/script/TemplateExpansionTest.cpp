@@ -67,6 +67,8 @@ const Expansion kExpansions[] = {
 	{"dash inside a name stays", "%F", "/tmp", "a-b", 1, "a-b"},
 };
 
+void PrintTo(const Expansion& row, std::ostream* out) { *out << row.why; }
+
 class ExpandTemplateTest : public testing::TestWithParam<Expansion> {};
 
 TEST_P(ExpandTemplateTest, GivesTheLine)
