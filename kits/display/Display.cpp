@@ -37,6 +37,13 @@ Display& Get()
 	return *sQt;
 }
 
+void Shutdown()
+{
+	std::lock_guard guard(sLock);
+	if (sQt != nullptr)
+		StopQtDisplay();
+}
+
 void Install(Display* display)
 {
 	std::lock_guard guard(sLock);

@@ -110,6 +110,13 @@ public:
 // standard error and ends the process with exit status 1.
 Display& Get();
 
+// Ends the Qt display while the libraries it uses are still whole: every
+// window, save panel and alert goes (an alert's caller gets its last
+// button) and the display thread ends. Call before main returns; Qt's own
+// statics go at exit and must not meet a running display thread. Nothing
+// is shown afterwards. Does nothing if the Qt display never started.
+void Shutdown();
+
 // Tests: puts a display in place before first use (the caller keeps it), or
 // removes it again with nullptr.
 void Install(Display* display);

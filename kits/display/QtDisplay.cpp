@@ -1,6 +1,7 @@
 #include "QtDisplay.h"
 
 #include <QApplication>
+#include <QPixmapCache>
 
 #include <cerrno>
 #include <chrono>
@@ -38,6 +39,8 @@ void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
 
 Display* StartQtDisplay() { return QtDisplay::Start(); }
 
+void StopQtDisplay() { QtDisplay::Shutdown(); }
+
 QtDisplay* QtDisplay::Start()
 {
 	auto* display = new QtDisplay;
@@ -47,12 +50,13 @@ QtDisplay* QtDisplay::Start()
 		display->fStateChanged.wait(guard, [display] { return display->fStarted; });
 	}
 	sDisplay = display;
-	// Widgets must go on their own thread before Qt's statics do.
-	std::atexit(StopAtExit);
+	// Only a fallback for a program that did not call Shutdown(): statics
+	// Qt makes after this point are gone before it runs.
+	std::atexit(Shutdown);
 	return display;
 }
 
-void QtDisplay::StopAtExit() { sDisplay->Stop(); }
+void QtDisplay::Shutdown() { sDisplay->Stop(); }
 
 void QtDisplay::Run()
 {
@@ -63,6 +67,10 @@ void QtDisplay::Run()
 	static char* argv[] = {program_invocation_name, nullptr};
 	auto* application = new QApplication(argc, argv);
 	application->setQuitOnLastWindowClosed(false);
+	// Qt's pixmap cache is a static that goes at exit on the main thread,
+	// which cannot stop the flush timer this thread would start for it.
+	// Given no room, it never starts one; our few widgets need no cache.
+	QPixmapCache::setCacheLimit(0);
 	// Never deleted: other threads may still call Push(), which only
 	// answers false once the queue is closed.
 	fQueue = new RequestQueue;
@@ -85,12 +93,15 @@ void QtDisplay::Run()
 
 void QtDisplay::Stop()
 {
-	if (IsDisplayThread())
+	std::unique_lock guard(fStateLock);
+	if (fStopping || IsDisplayThread())
 		return;
+	fStopping = true;
 	// Every request queued before the close has its wake-up ahead of the quit.
 	fQueue->Close();
-	QMetaObject::invokeMethod(fQueue, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
-	std::unique_lock guard(fStateLock);
+	// exit(), not quit(): quit() first asks each window to close, and ours
+	// refuse until the kits decide.
+	QMetaObject::invokeMethod(fQueue, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 	bool ended = fStateChanged.wait_for(guard, std::chrono::seconds(5), [this] { return fEnded; });
 	guard.unlock();
 	if (ended)

@@ -23,9 +23,11 @@ class RequestQueue;
 
 class QtDisplay final : public Display {
 public:
-	// Starts the display thread; returns once its QApplication exists. At
-	// process exit the thread deletes every widget and ends.
+	// Starts the display thread; returns once its QApplication exists.
 	static QtDisplay* Start();
+	// Deletes every widget and ends the display thread. Any thread but the
+	// display's; later calls do nothing.
+	static void Shutdown();
 
 	// Any thread: runs the request on the display thread after every
 	// request made before it. False, and nothing runs, once the display
@@ -47,7 +49,6 @@ public:
 private:
 	QtDisplay() = default;
 
-	static void StopAtExit();
 	void Run();
 	void Stop();
 	void DeleteWidgets();
@@ -60,6 +61,7 @@ private:
 	std::mutex fStateLock;
 	std::condition_variable fStateChanged;
 	bool fStarted = false;
+	bool fStopping = false;
 	bool fEnded = false;
 
 	// Display thread only.

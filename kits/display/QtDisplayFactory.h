@@ -15,4 +15,8 @@ bool QtDisplayPossible(std::string* whyNot);
 // Called at most once per process. Never returns null.
 Display* StartQtDisplay();
 
+// Deletes every widget and ends the display thread; later requests are
+// dropped. Only after StartQtDisplay(); a second call does nothing.
+void StopQtDisplay();
+
 }	// namespace display

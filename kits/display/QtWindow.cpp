@@ -43,11 +43,14 @@ void QtWindow::Update(const WindowState& state)
 	fExpectedSize = frame.size();
 	ApplyResizability();
 	// Only what the kits changed is applied, so that a window the user has
-	// moved is not moved back when the kits answer a resize.
+	// moved is not moved back when the kits answer a resize. (move() would
+	// place the window manager's frame, not the content.)
+	QRect target = geometry();
 	if (frame.topLeft() != last.topLeft())
-		move(frame.topLeft());
-	if (frame.size() != size())
-		resize(frame.size());
+		target.moveTopLeft(frame.topLeft());
+	target.setSize(frame.size());
+	if (target != geometry())
+		setGeometry(target);
 }
 
 void QtWindow::ApplyResizability()

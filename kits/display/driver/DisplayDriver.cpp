@@ -1,0 +1,742 @@
+#include "DisplayDriver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "QtAlert.h"
+#include "QtBox.h"
+#include "QtButton.h"
+#include "QtCheckBox.h"
+#include "QtConversions.h"
+#include "QtDisplay.h"
+#include "QtSavePanel.h"
+#include "QtTextControl.h"
+#include "QtWindow.h"
+
+namespace display {
+
+namespace {
+
+// Everything below runs on the display thread.
+
+std::string ToStd(const QString& text) { return text.toStdString(); }
+
+// A label as the user reads it: "&&" is '&', a lone '&' marks a mnemonic.
+std::string Shown(QString label)
+{
+	label.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+	label.remove('&');
+	label.replace('\x01', '&');
+	return ToStd(label);
+}
+
+alignment FromQt(Qt::Alignment qt)
+{
+	if (qt & Qt::AlignRight)
+		return B_ALIGN_RIGHT;
+	if (qt & Qt::AlignHCenter)
+		return B_ALIGN_CENTER;
+	return B_ALIGN_LEFT;
+}
+
+template<typename Widget>
+std::vector<Widget*> TopLevels()
+{
+	std::vector<Widget*> found;
+	for (QWidget* widget : QApplication::topLevelWidgets()) {
+		if (auto* typed = qobject_cast<Widget*>(widget))
+			found.push_back(typed);
+	}
+	return found;
+}
+
+QtWindow* FindWindow(const std::string& title, std::string& error)
+{
+	for (QtWindow* window : TopLevels<QtWindow>()) {
+		if (window->isVisible() && window->windowTitle() == ToQString(title))
+			return window;
+	}
+	error = "no window titled \"" + title + "\" is shown";
+	return nullptr;
+}
+
+bool Activate(QWidget* window, std::string& error)
+{
+	if (!window->isActiveWindow()) {
+		window->raise();
+		window->activateWindow();
+		QApplication::setActiveWindow(window);
+	}
+	if (window->isActiveWindow())
+		return true;
+	error = "the window \"" + ToStd(window->windowTitle()) + "\" cannot be made active";
+	return false;
+}
+
+QWidget* FindView(QtWindow* window, const std::string& name, std::string& error)
+{
+	// Compared here: findChildren() takes an empty name for any name.
+	for (QWidget* widget : window->findChildren<QWidget*>()) {
+		if (widget->objectName() == ToQString(name) && dynamic_cast<QtView*>(widget) != nullptr)
+			return widget;
+	}
+	error = "the window \"" + ToStd(window->windowTitle()) + "\" has no view named \"" + name + "\"";
+	return nullptr;
+}
+
+QtWindow* ActiveWindowWithView(const std::string& title, const std::string& name, QWidget** view,
+	std::string& error)
+{
+	QtWindow* window = FindWindow(title, error);
+	if (window == nullptr || !Activate(window, error))
+		return nullptr;
+	*view = FindView(window, name, error);
+	return *view != nullptr ? window : nullptr;
+}
+
+template<typename Child>
+Child* DirectChild(QWidget* parent)
+{
+	return parent->findChild<Child*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+QLineEdit* FieldOf(QWidget* view, const std::string& name, std::string& error)
+{
+	if (qobject_cast<QtTextControl*>(view) == nullptr) {
+		error = "the view \"" + name + "\" is not a text control";
+		return nullptr;
+	}
+	return DirectChild<QLineEdit>(view);
+}
+
+// As a click near the end of the field would, then End, so that typing
+// goes after the text.
+void Focus(QLineEdit* field)
+{
+	if (!field->hasFocus())
+		QTest::mouseClick(field, Qt::LeftButton, Qt::KeyboardModifiers(), QPoint(field->width() - 3, field->height() / 2));
+	QTest::keyClick(field, Qt::Key_End);
+}
+
+// One key press per character; what has no key of its own comes as text.
+void TypeInto(QWidget* widget, const QString& text)
+{
+	for (qsizetype i = 0; i < text.size(); i++) {
+		qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+		QString character = text.mid(i, length);
+		i += length - 1;
+		char16_t code = character.at(0).unicode();
+		if (length == 1 && code >= 0x20 && code < 0x7f)
+			QTest::keyClick(widget, static_cast<char>(code));
+		else
+			QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, character, Qt::NoModifier);
+	}
+}
+
+alert_type KindOf(QMessageBox::Icon icon)
+{
+	switch (icon) {
+		case QMessageBox::Information:
+			return B_INFO_ALERT;
+		case QMessageBox::Warning:
+			return B_WARNING_ALERT;
+		case QMessageBox::Critical:
+			return B_STOP_ALERT;
+		case QMessageBox::Question:
+			return B_IDEA_ALERT;
+		case QMessageBox::NoIcon:
+			break;
+	}
+	return B_EMPTY_ALERT;
+}
+
+std::vector<QtAlert*> ShownAlerts()
+{
+	std::vector<QtAlert*> shown;
+	for (QtAlert* alert : TopLevels<QtAlert>()) {
+		if (alert->isVisible())
+			shown.push_back(alert);
+	}
+	return shown;
+}
+
+QtAlert* AlertWithText(const std::string& text, std::string& error)
+{
+	std::vector<QtAlert*> candidates;
+	for (QtAlert* alert : ShownAlerts()) {
+		if (text.empty() || ToStd(alert->text()) == text)
+			candidates.push_back(alert);
+	}
+	if (candidates.size() == 1)
+		return candidates.front();
+	error = candidates.empty() ? "no such alert is up" : "several alerts are up; name one by its text";
+	return nullptr;
+}
+
+DriverAlert Describe(QtAlert* alert)
+{
+	DriverAlert described;
+	described.title = ToStd(alert->windowTitle());
+	described.text = ToStd(alert->text());
+	for (QAbstractButton* button : alert->buttons())
+		described.buttons.push_back(Shown(button->text()));
+	described.kind = KindOf(alert->icon());
+	return described;
+}
+
+// The driver tells dialogs apart by a number it gives each on first sight.
+int32 IdentityOf(QtSavePanel* panel)
+{
+	static int32 sLast = 0;
+	QVariant identity = panel->property("driverIdentity");
+	if (!identity.isValid()) {
+		identity = ++sLast;
+		panel->setProperty("driverIdentity", identity);
+	}
+	return identity.toInt();
+}
+
+QtSavePanel* ShownPanel(std::string& error)
+{
+	for (QtSavePanel* panel : TopLevels<QtSavePanel>()) {
+		if (panel->isVisible())
+			return panel;
+	}
+	error = "no save panel is shown";
+	return nullptr;
+}
+
+QtSavePanel* PanelWithIdentity(int32 identity)
+{
+	for (QtSavePanel* panel : TopLevels<QtSavePanel>()) {
+		if (panel->property("driverIdentity").toInt() == identity)
+			return panel;
+	}
+	return nullptr;
+}
+
+QAbstractButton* PanelButton(QtSavePanel* panel, QDialogButtonBox::ButtonRole role)
+{
+	auto* box = panel->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+	if (box == nullptr)
+		return nullptr;
+	for (QAbstractButton* button : box->buttons()) {
+		if (box->buttonRole(button) == role)
+			return button;
+	}
+	return nullptr;
+}
+
+QMessageBox* ReplaceQuestion(QtSavePanel* panel)
+{
+	for (QMessageBox* question : panel->findChildren<QMessageBox*>()) {
+		if (question->isVisible())
+			return question;
+	}
+	return nullptr;
+}
+
+enum class PanelState { Gone, Up, Asking, Hidden };
+
+PanelState StateOf(int32 identity)
+{
+	QtSavePanel* panel = PanelWithIdentity(identity);
+	if (panel == nullptr)
+		return PanelState::Gone;
+	if (ReplaceQuestion(panel) != nullptr)
+		return PanelState::Asking;
+	return panel->isVisible() ? PanelState::Up : PanelState::Hidden;
+}
+
+bool AnswerQuestion(int32 identity, QMessageBox::StandardButton answer, std::string& error)
+{
+	QtSavePanel* panel = PanelWithIdentity(identity);
+	QMessageBox* question = panel != nullptr ? ReplaceQuestion(panel) : nullptr;
+	QAbstractButton* button = question != nullptr ? question->button(answer) : nullptr;
+	if (button == nullptr) {
+		error = "the replace question has no such button";
+		return false;
+	}
+	QTest::mouseClick(button, Qt::LeftButton);
+	return true;
+}
+
+template<typename Result>
+struct Exchange {
+	std::mutex lock;
+	std::condition_variable answered;
+	bool done = false;
+	bool succeeded = false;
+	Result result{};
+	std::string error;
+};
+
+struct Nothing {};
+
+}	// namespace
+
+template<typename Result, typename Step>
+bool DisplayDriver::Call(Step step, Result* result)
+{
+	auto* qt = dynamic_cast<QtDisplay*>(&Get());
+	if (qt == nullptr) {
+		fError = "the display in use is not the Qt display";
+		return false;
+	}
+	if (qt->IsDisplayThread()) {
+		fError = "the driver was called on the display thread";
+		return false;
+	}
+	// Shared, so that a step that runs after its caller gave up writes
+	// into nothing that has gone.
+	auto exchange = std::make_shared<Exchange<Result>>();
+	bool posted = qt->Post([exchange, step] {
+		Result value{};
+		std::string error;
+		bool succeeded = step(value, error);
+		std::lock_guard guard(exchange->lock);
+		exchange->succeeded = succeeded;
+		exchange->result = std::move(value);
+		exchange->error = std::move(error);
+		exchange->done = true;
+		exchange->answered.notify_all();
+	});
+	if (!posted) {
+		fError = "the display has stopped";
+		return false;
+	}
+	std::unique_lock guard(exchange->lock);
+	if (!exchange->answered.wait_for(guard, fTimeout, [&] { return exchange->done; })) {
+		fError = "the display thread did not answer in time";
+		return false;
+	}
+	fError = exchange->succeeded ? std::string() : exchange->error;
+	if (exchange->succeeded && result != nullptr)
+		*result = exchange->result;
+	return exchange->succeeded;
+}
+
+template<typename Result, typename Step>
+bool DisplayDriver::Poll(Step step, Result* result)
+{
+	auto deadline = std::chrono::steady_clock::now() + fTimeout;
+	for (;;) {
+		if (Call(step, result))
+			return true;
+		if (std::chrono::steady_clock::now() >= deadline) {
+			fError = "timed out after " + std::to_string(fTimeout.count()) + " ms: " + fError;
+			return false;
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+}
+
+DisplayDriver::DisplayDriver(std::chrono::milliseconds timeout) : fTimeout(timeout) { Get(); }
+
+bool DisplayDriver::WaitForWindow(const std::string& title)
+{
+	return Poll([title](Nothing&, std::string& error) { return FindWindow(title, error) != nullptr; },
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::WaitForWindowGone(const std::string& title)
+{
+	return Poll(
+		[title](Nothing&, std::string& error) {
+			std::string ignored;
+			if (FindWindow(title, ignored) == nullptr)
+				return true;
+			error = "the window \"" + title + "\" is still shown";
+			return false;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::ReadWindow(const std::string& title, DriverWindow* window)
+{
+	return Poll(
+		[title](DriverWindow& read, std::string& error) {
+			QtWindow* qt = FindWindow(title, error);
+			if (qt == nullptr)
+				return false;
+			read.title = ToStd(qt->windowTitle());
+			read.frame = ToBRect(qt->geometry());
+			read.active = qt->isActiveWindow();
+			read.fixedWidth = qt->minimumWidth() == qt->maximumWidth();
+			read.fixedHeight = qt->minimumHeight() == qt->maximumHeight();
+			return true;
+		},
+		window);
+}
+
+bool DisplayDriver::PressCloseBox(const std::string& title)
+{
+	return Poll(
+		[title](Nothing&, std::string& error) {
+			QtWindow* window = FindWindow(title, error);
+			if (window == nullptr)
+				return false;
+			QCloseEvent close;
+			QApplication::sendEvent(window, &close);
+			return true;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::ResizeWindow(const std::string& title, float width, float height)
+{
+	return Poll(
+		[title, width, height](Nothing&, std::string& error) {
+			QtWindow* window = FindWindow(title, error);
+			if (window == nullptr)
+				return false;
+			// resize() keeps within the window's minimum and maximum size.
+			window->resize(static_cast<int>(std::lround(width)) + 1, static_cast<int>(std::lround(height)) + 1);
+			return true;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::SaveImage(const std::string& title, const std::string& path)
+{
+	return Poll(
+		[title, path](Nothing&, std::string& error) {
+			QtWindow* window = FindWindow(title, error);
+			if (window == nullptr)
+				return false;
+			if (window->grab().save(QFile::decodeName(path.c_str()), "PNG"))
+				return true;
+			error = "cannot write " + path;
+			return false;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::ReadPixel(const std::string& title, BPoint point, rgb_color* color)
+{
+	return Poll(
+		[title, point](rgb_color& read, std::string& error) {
+			QtWindow* window = FindWindow(title, error);
+			if (window == nullptr)
+				return false;
+			QImage image = window->grab().toImage();
+			QPoint at(static_cast<int>(point.x), static_cast<int>(point.y));
+			if (!image.rect().contains(at)) {
+				error = "the point lies outside the window";
+				return false;
+			}
+			QColor pixel = image.pixelColor(at);
+			read = rgb_color{static_cast<uint8>(pixel.red()), static_cast<uint8>(pixel.green()),
+				static_cast<uint8>(pixel.blue()), static_cast<uint8>(pixel.alpha())};
+			return true;
+		},
+		color);
+}
+
+bool DisplayDriver::ReadView(const std::string& title, const std::string& name, DriverView* state)
+{
+	return Poll(
+		[title, name](DriverView& read, std::string& error) {
+			QtWindow* window = FindWindow(title, error);
+			QWidget* view = window != nullptr ? FindView(window, name, error) : nullptr;
+			if (view == nullptr)
+				return false;
+			QWidget* parent = view->parentWidget();
+			read.parent = parent == window ? std::string() : ToStd(parent->objectName());
+			read.frame = ToBRect(view->geometry());
+			read.enabled = view->isEnabled();
+			read.focused = view->hasFocus();
+			if (auto* box = qobject_cast<QtBox*>(view)) {
+				read.kind = ViewKind::Box;
+				QLabel* label = DirectChild<QLabel>(box);
+				read.label = label->isHidden() ? std::string() : ToStd(label->text());
+			} else if (auto* button = qobject_cast<QtButton*>(view)) {
+				read.kind = ViewKind::Button;
+				read.label = Shown(button->text());
+				read.isDefault = button->isDefault();
+			} else if (auto* checkBox = qobject_cast<QtCheckBox*>(view)) {
+				read.kind = ViewKind::CheckBox;
+				read.label = Shown(checkBox->text());
+				read.value = checkBox->isChecked() ? B_CONTROL_ON : B_CONTROL_OFF;
+			} else if (auto* control = qobject_cast<QtTextControl*>(view)) {
+				read.kind = ViewKind::TextControl;
+				QLabel* label = DirectChild<QLabel>(control);
+				QLineEdit* field = DirectChild<QLineEdit>(control);
+				read.label = ToStd(label->text());
+				read.labelAlignment = FromQt(label->alignment());
+				read.text = ToStd(field->text());
+				read.textAlignment = FromQt(field->alignment());
+				read.fieldFrame = ToBRect(field->geometry());
+				read.focused = field->hasFocus();
+			}
+			return true;
+		},
+		state);
+}
+
+bool DisplayDriver::TypeText(const std::string& title, const std::string& name, const std::string& text,
+	bool replace)
+{
+	return Poll(
+		[title, name, text, replace](Nothing&, std::string& error) {
+			QWidget* view = nullptr;
+			if (ActiveWindowWithView(title, name, &view, error) == nullptr)
+				return false;
+			QLineEdit* field = FieldOf(view, name, error);
+			if (field == nullptr)
+				return false;
+			Focus(field);
+			if (replace)
+				QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+			TypeInto(field, ToQString(text));
+			return true;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::PressEnter(const std::string& title, const std::string& name)
+{
+	return Poll(
+		[title, name](Nothing&, std::string& error) {
+			QWidget* view = nullptr;
+			if (ActiveWindowWithView(title, name, &view, error) == nullptr)
+				return false;
+			QLineEdit* field = FieldOf(view, name, error);
+			if (field == nullptr)
+				return false;
+			Focus(field);
+			QTest::keyClick(field, Qt::Key_Return);
+			return true;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::MoveFocusAway(const std::string& title)
+{
+	return Poll(
+		[title](Nothing&, std::string& error) {
+			QtWindow* window = FindWindow(title, error);
+			if (window == nullptr || !Activate(window, error))
+				return false;
+			QWidget* before = QApplication::focusWidget();
+			if (before == nullptr || before->window() != window) {
+				error = "nothing in the window \"" + title + "\" has the focus";
+				return false;
+			}
+			QTest::keyClick(before, Qt::Key_Tab);
+			if (QApplication::focusWidget() != before)
+				return true;
+			error = "Tab left the focus where it was";
+			return false;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::Click(const std::string& title, const std::string& name)
+{
+	return Poll(
+		[title, name](Nothing&, std::string& error) {
+			QWidget* view = nullptr;
+			if (ActiveWindowWithView(title, name, &view, error) == nullptr)
+				return false;
+			auto* button = qobject_cast<QAbstractButton*>(view);
+			if (button == nullptr) {
+				error = "the view \"" + name + "\" is not a button or check box";
+				return false;
+			}
+			QTest::mouseClick(button, Qt::LeftButton);
+			return true;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::WaitForAlerts(size_t count, std::vector<DriverAlert>* alerts)
+{
+	return Poll(
+		[count](std::vector<DriverAlert>& read, std::string& error) {
+			std::vector<QtAlert*> shown = ShownAlerts();
+			if (shown.size() < count) {
+				error = std::to_string(shown.size()) + " alerts are up, not " + std::to_string(count);
+				return false;
+			}
+			for (QtAlert* alert : shown)
+				read.push_back(Describe(alert));
+			return true;
+		},
+		alerts);
+}
+
+bool DisplayDriver::WaitForAlert(DriverAlert* alert)
+{
+	std::vector<DriverAlert> alerts;
+	if (!WaitForAlerts(1, &alerts))
+		return false;
+	if (alert != nullptr)
+		*alert = alerts.front();
+	return true;
+}
+
+bool DisplayDriver::PressAlertButton(const std::string& label, const std::string& text)
+{
+	return Poll(
+		[label, text](Nothing&, std::string& error) {
+			QtAlert* alert = AlertWithText(text, error);
+			if (alert == nullptr)
+				return false;
+			for (QAbstractButton* button : alert->buttons()) {
+				if (Shown(button->text()) == label) {
+					QTest::mouseClick(button, Qt::LeftButton);
+					return true;
+				}
+			}
+			error = "the alert has no button \"" + label + "\"";
+			return false;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::DismissAlert(AlertDismissal how, const std::string& text)
+{
+	return Poll(
+		[how, text](Nothing&, std::string& error) {
+			QtAlert* alert = AlertWithText(text, error);
+			if (alert == nullptr || !Activate(alert, error))
+				return false;
+			if (how == AlertDismissal::Escape) {
+				QTest::keyClick(alert, Qt::Key_Escape);
+			} else {
+				QCloseEvent close;
+				QApplication::sendEvent(alert, &close);
+			}
+			return true;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::WaitForSavePanel(DriverSavePanel* panel)
+{
+	return Poll(
+		[](DriverSavePanel& read, std::string& error) {
+			QtSavePanel* shown = ShownPanel(error);
+			if (shown == nullptr)
+				return false;
+			read.folder = QFile::encodeName(shown->directory().absolutePath()).toStdString();
+			auto* name = shown->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+			read.name = name != nullptr ? ToStd(name->text()) : std::string();
+			read.identity = IdentityOf(shown);
+			read.panels = static_cast<int32>(TopLevels<QtSavePanel>().size());
+			return true;
+		},
+		panel);
+}
+
+bool DisplayDriver::ConfirmSavePanel(const std::string& folder, const std::string& name, ReplaceAnswer answer)
+{
+	int32 identity = 0;
+	bool pressed = Poll(
+		[folder, name](int32& pressedIn, std::string& error) {
+			QtSavePanel* panel = ShownPanel(error);
+			if (panel == nullptr || !Activate(panel, error))
+				return false;
+			auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+			QAbstractButton* save = PanelButton(panel, QDialogButtonBox::AcceptRole);
+			if (field == nullptr || save == nullptr) {
+				error = "the save panel has no file name field or Save button";
+				return false;
+			}
+			if (!folder.empty())
+				panel->setDirectory(QFile::decodeName(folder.c_str()));
+			if (!field->hasFocus())
+				QTest::mouseClick(field, Qt::LeftButton);
+			QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+			QTest::keyClick(field, Qt::Key_Delete);
+			TypeInto(field, ToQString(name));
+			if (!save->isEnabled()) {
+				error = "the Save button is disabled";
+				return false;
+			}
+			// Save may ask whether to replace, in an event loop of its own;
+			// pressed from the event loop, it lets this step end first.
+			QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
+			pressedIn = IdentityOf(panel);
+			return true;
+		},
+		&identity);
+	if (!pressed)
+		return false;
+
+	auto settled = [identity](PanelState& state, std::string& error) {
+		state = StateOf(identity);
+		error = "the save panel neither hid nor asked whether to replace";
+		return state != PanelState::Up;
+	};
+	PanelState state = PanelState::Up;
+	if (!Poll(settled, &state))
+		return false;
+	if (answer == ReplaceAnswer::NotAsked) {
+		if (state != PanelState::Asking)
+			return true;
+		Call([identity](Nothing&, std::string& error) { return AnswerQuestion(identity, QMessageBox::No, error); },
+			static_cast<Nothing*>(nullptr));
+		fError = "the save panel asked whether to replace the file";
+		return false;
+	}
+	if (state != PanelState::Asking) {
+		fError = "the save panel did not ask whether to replace the file";
+		return false;
+	}
+	QMessageBox::StandardButton button = answer == ReplaceAnswer::Yes ? QMessageBox::Yes : QMessageBox::No;
+	if (!Call([identity, button](Nothing&, std::string& error) { return AnswerQuestion(identity, button, error); },
+			static_cast<Nothing*>(nullptr)))
+		return false;
+	PanelState expected = answer == ReplaceAnswer::Yes ? PanelState::Hidden : PanelState::Up;
+	return Poll(
+		[identity, expected](Nothing&, std::string& error) {
+			error = expected == PanelState::Hidden ? "the save panel did not hide" : "the save panel did not stay up";
+			return StateOf(identity) == expected;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::CancelSavePanel()
+{
+	int32 identity = 0;
+	bool pressed = Poll(
+		[](int32& cancelled, std::string& error) {
+			QtSavePanel* panel = ShownPanel(error);
+			if (panel == nullptr)
+				return false;
+			QAbstractButton* cancel = PanelButton(panel, QDialogButtonBox::RejectRole);
+			if (cancel == nullptr) {
+				error = "the save panel has no Cancel button";
+				return false;
+			}
+			QTest::mouseClick(cancel, Qt::LeftButton);
+			cancelled = IdentityOf(panel);
+			return true;
+		},
+		&identity);
+	return pressed && Poll(
+		[identity](Nothing&, std::string& error) {
+			error = "the save panel did not hide";
+			return StateOf(identity) != PanelState::Up;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+}	// namespace display

@@ -1,0 +1,154 @@
+// Drives the Qt display's real widgets as a user would, for tests only:
+// synthetic clicks and key presses go through Qt's event delivery, so the
+// widgets report what they do exactly as they would for a person.
+//
+// Every call runs its work on the display thread while the calling thread
+// waits, after every display request made before it. Calls that wait for
+// something poll until it is there or the driver's timeout has passed; on
+// failure they return false and LastError() says why. Nothing hangs. Call
+// from any thread but the display thread, one call at a time per driver.
+//
+// Windows are found by title among the shown windows, views by view name
+// within their window, alerts and the save panel among those shown. Frames
+// are BRects with inclusive edges, as in the kits: a widget of 302 x 142
+// pixels at (0, 0) is BRect(0, 0, 301, 141).
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "Display.h"
+
+namespace display {
+
+struct DriverWindow {
+	std::string title;
+	BRect frame;				// content area, screen coordinates
+	bool active = false;
+	bool fixedWidth = false;	// the user cannot change it
+	bool fixedHeight = false;
+};
+
+struct DriverView {
+	ViewKind kind = ViewKind::Plain;
+	std::string parent;			// the parent view's name; empty for a top view
+	BRect frame;				// in the parent's coordinates
+	bool enabled = false;
+	bool focused = false;		// a text control: its field has the focus
+	std::string label;			// box, button, check box, text control (as shown)
+	std::string text;			// text control: the field's text
+	int32 value = 0;			// check box
+	bool isDefault = false;		// button
+	BRect fieldFrame;			// text control: the field, in the control's coordinates
+	alignment labelAlignment = B_ALIGN_LEFT;	// text control
+	alignment textAlignment = B_ALIGN_LEFT;		// text control
+};
+
+struct DriverAlert {
+	std::string title;
+	std::string text;
+	std::vector<std::string> buttons;	// labels by index, as shown
+	alert_type kind = B_EMPTY_ALERT;	// from the icon: information gives
+										// B_INFO_ALERT, warning B_WARNING_ALERT,
+										// critical B_STOP_ALERT, none B_EMPTY_ALERT
+};
+
+struct DriverSavePanel {
+	std::string folder;			// absolute path of the folder it shows
+	std::string name;			// the file name field
+	int32 identity = 0;			// the same number for the same dialog object
+	int32 panels = 0;			// save panels that exist, shown or hidden
+};
+
+enum class AlertDismissal {
+	CloseBox,	// a close event, as from the window manager
+	Escape,		// the Escape key
+};
+
+// What the save panel is expected to do when confirmed.
+enum class ReplaceAnswer {
+	NotAsked,	// it must not ask, and must hide
+	Yes,		// it must ask whether to replace; answered yes, it must hide
+	No,			// it must ask; answered no, it must stay up
+};
+
+class DisplayDriver {
+public:
+	// Uses the process's display, starting the Qt display if nothing has
+	// yet (set QT_QPA_PLATFORM before). Fails every call if the display in
+	// use is not the Qt one.
+	explicit DisplayDriver(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+	// Why the last call failed; empty after a success.
+	const std::string& LastError() const { return fError; }
+
+	// Windows.
+	// Waits until a window with this title is shown.
+	bool WaitForWindow(const std::string& title);
+	// Waits until no window with this title is shown (hidden or destroyed).
+	bool WaitForWindowGone(const std::string& title);
+	bool ReadWindow(const std::string& title, DriverWindow* window);
+	// Presses the close box: the window gets a close event, as from the
+	// window manager. Whether it closes is for the kits to decide.
+	bool PressCloseBox(const std::string& title);
+	// Resizes the content area as the user would by dragging its border,
+	// to width() x height() in the BRect sense (pixels minus one); a size
+	// the window does not allow is limited as the window manager would.
+	bool ResizeWindow(const std::string& title, float width, float height);
+	// Saves what the window shows as a PNG file.
+	bool SaveImage(const std::string& title, const std::string& path);
+	// The colour the window shows at a point of its content area.
+	bool ReadPixel(const std::string& title, BPoint point, rgb_color* color);
+
+	// Views. Each first makes the window the active one, as a click on it
+	// would, so that focus moves as it does for a user.
+	bool ReadView(const std::string& title, const std::string& view, DriverView* state);
+	// Types the text at the end of a text control's field, one key press
+	// per character; focuses the field first by clicking it unless it has
+	// the focus. With replace, selects the field's text first (Ctrl+A).
+	bool TypeText(const std::string& title, const std::string& view, const std::string& text,
+		bool replace = false);
+	// Presses Enter in a text control's field, focusing it first as above.
+	bool PressEnter(const std::string& title, const std::string& view);
+	// Presses Tab in the window's focused widget; fails unless the focus moved.
+	bool MoveFocusAway(const std::string& title);
+	// Clicks a button or check box with the left mouse button.
+	bool Click(const std::string& title, const std::string& view);
+
+	// Alerts.
+	// Waits until at least count alerts are up; gives them all, in no
+	// particular order.
+	bool WaitForAlerts(size_t count, std::vector<DriverAlert>* alerts);
+	bool WaitForAlert(DriverAlert* alert);
+	// Clicks the button with this label on the alert up. With several up,
+	// text names the one meant; empty text then fails.
+	bool PressAlertButton(const std::string& label, const std::string& text = {});
+	// Dismisses the alert up (chosen by text as above) without a button.
+	bool DismissAlert(AlertDismissal how, const std::string& text = {});
+
+	// The save panel.
+	bool WaitForSavePanel(DriverSavePanel* panel);
+	// In the panel shown: goes to the folder (when not empty), types the
+	// name into the file name field in place of what is there, presses
+	// Save, and checks that the panel behaves as answer says, answering
+	// the replace question when asked.
+	bool ConfirmSavePanel(const std::string& folder, const std::string& name,
+		ReplaceAnswer answer = ReplaceAnswer::NotAsked);
+	// Presses Cancel in the panel shown and waits until it hides.
+	bool CancelSavePanel();
+
+private:
+	// Runs step(result, error) on the display thread; true when it
+	// succeeded within the timeout, with its result copied out.
+	template<typename Result, typename Step>
+	bool Call(Step step, Result* result);
+	// Calls step again and again until it succeeds or the time is up.
+	template<typename Result, typename Step>
+	bool Poll(Step step, Result* result);
+
+	std::chrono::milliseconds fTimeout;
+	std::string fError;
+};
+
+}	// namespace display

@@ -1,0 +1,55 @@
+// A tiny program that asks for the display, run by the tests as a child.
+//   display_child alert              shows an alert and exits 0 once it is dismissed
+//   display_child exit-with-widgets  shuts the display down with a window,
+//                                    a save panel and an alert up, then
+//                                    returns from main
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "Alert.h"
+#include "Display.h"
+
+namespace {
+
+void LeaveWidgetsUp()
+{
+	display::Display& screen = display::Get();
+	display::WindowState window;
+	window.id = display::NewObjectId();
+	window.title = "Left open";
+	window.frame = BRect(10, 10, 210, 110);
+	screen.CreateWindow(window, BMessenger());
+	display::ViewState field;
+	field.id = display::NewObjectId();
+	field.kind = display::ViewKind::TextControl;
+	field.name = "Field";
+	field.frame = BRect(5, 5, 195, 20);
+	field.label = "Output";
+	field.divider = 40;
+	screen.SetView(window.id, field);
+	screen.ShowWindow(window.id);
+	display::SavePanelRequest panel;
+	panel.id = display::NewObjectId();
+	panel.startDirectory = "/";
+	screen.ShowSavePanel(panel);
+	// Its caller stays blocked until the display shuts down.
+	std::thread([] { (new BAlert("Left open", "Never answered", "OK"))->Go(); }).detach();
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+}	// namespace
+
+int main(int argc, char** argv)
+{
+	if (argc == 2 && std::strcmp(argv[1], "alert") == 0) {
+		(new BAlert("Child", "Asks for the display", "OK"))->Go();
+		return 0;
+	}
+	if (argc == 2 && std::strcmp(argv[1], "exit-with-widgets") == 0) {
+		LeaveWidgetsUp();
+		display::Shutdown();
+		return 0;
+	}
+	return 2;
+}
