@@ -71,6 +71,14 @@ constexpr Section BuildSection()
 	return section;
 }
 
-[[gnu::used, gnu::section(".kaltro.resources")]] const Section kSection = BuildSection();
+// Clang's address sanitizer would pad the object with a red zone, which
+// would become part of the section.
+#if defined(__clang__)
+#define KALTRO_UNPADDED [[clang::no_sanitize("address")]]
+#else
+#define KALTRO_UNPADDED
+#endif
+
+KALTRO_UNPADDED [[gnu::used, gnu::section(".kaltro.resources")]] const Section kSection = BuildSection();
 
 }	// namespace

@@ -1,7 +1,7 @@
 // The kaltro command's arguments, lists of paths, and its documentation.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <set>
 
 #include "CommandLine.h"
 #include "HostTestSupport.h"
@@ -123,14 +123,22 @@ TEST(Documentation, TheManPageCoversEveryOptionOfTheHelp)
 	std::string page = ReadWholeFile(MAN_PAGE);
 	ASSERT_FALSE(page.empty());
 	std::string help = host::UsageText();
-	std::regex option("--[a-z-]+");
-	int options = 0;
-	for (std::sregex_iterator match(help.begin(), help.end(), option), end; match != end; ++match) {
-		std::string escaped = std::regex_replace(match->str(), std::regex("-"), "\\-");
-		EXPECT_NE(page.find(escaped), std::string::npos) << match->str();
-		options++;
+	std::set<std::string> options;
+	for (size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 1)) {
+		size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+		if (end == std::string::npos)
+			break;
+		if (end > at + 2)
+			options.insert(help.substr(at, end - at));
+		at = end;
 	}
-	EXPECT_GE(options, 6);
+	EXPECT_EQ(options.size(), 6u);
+	for (const std::string& option : options) {
+		std::string escaped;
+		for (char c : option)
+			escaped += c == '-' ? "\\-" : std::string(1, c);
+		EXPECT_NE(page.find(escaped), std::string::npos) << option;
+	}
 
 	std::string man = FindProgram("man");
 	if (man.empty())

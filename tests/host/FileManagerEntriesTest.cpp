@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <regex>
 
 #include "EntryFormats.h"
 #include "EntryQuoting.h"

@@ -1,0 +1,46 @@
+# Installs the build into a staging folder (DESTDIR) and checks that the
+# command, the add-on image, the man page and the system-wide file manager
+# entries land where file managers and man look, calling the installed
+# command.
+#   cmake -DBUILD_DIR=... -DSTAGE=... -DBINDIR=... -DLIBDIR=... -DDATADIR=...
+#         -DMANDIR=... -DWITH_IMAGE=ON|OFF -P InstallCheck.cmake
+file(REMOVE_RECURSE ${STAGE})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${STAGE} ${CMAKE_COMMAND} --install ${BUILD_DIR}
+	RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE errors)
+if(failed)
+	message(FATAL_ERROR "cmake --install failed: ${errors}")
+endif()
+
+set(expected
+	${BINDIR}/kaltro
+	${MANDIR}/man1/kaltro.1
+	${DATADIR}/nemo/actions/kaltro.nemo_action
+	${DATADIR}/kio/servicemenus/kaltro.desktop
+	${DATADIR}/file-manager/actions/kaltro.desktop)
+if(WITH_IMAGE)
+	list(APPEND expected ${LIBDIR}/kaltro/Kaltro)
+endif()
+foreach(path ${expected})
+	if(NOT EXISTS ${STAGE}${path})
+		message(FATAL_ERROR "not installed: ${path}")
+	endif()
+endforeach()
+# Dolphin runs only executable service menus.
+foreach(program ${BINDIR}/kaltro ${DATADIR}/kio/servicemenus/kaltro.desktop)
+	execute_process(COMMAND test -x ${STAGE}${program} RESULT_VARIABLE failed)
+	if(failed)
+		message(FATAL_ERROR "not executable: ${program}")
+	endif()
+endforeach()
+foreach(entry nemo/actions/kaltro.nemo_action kio/servicemenus/kaltro.desktop
+		file-manager/actions/kaltro.desktop)
+	file(STRINGS ${STAGE}${DATADIR}/${entry} exec REGEX "^Exec=")
+	if(NOT exec STREQUAL "Exec=${BINDIR}/kaltro -- %F" AND NOT exec STREQUAL "Exec=\"${BINDIR}/kaltro\" -- %F")
+		message(FATAL_ERROR "${entry} does not call the installed command: ${exec}")
+	endif()
+endforeach()
+execute_process(COMMAND ${STAGE}${BINDIR}/kaltro --version OUTPUT_VARIABLE version)
+if(NOT version STREQUAL "kaltro 1.0\n")
+	message(FATAL_ERROR "the installed command says: ${version}")
+endif()
+file(REMOVE_RECURSE ${STAGE})
