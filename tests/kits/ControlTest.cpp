@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Box.h"
-#include "Button.h"
-#include "CheckBox.h"
+#include "OutputBox.h"
 #include "RecordingDisplay.h"
 #include "TestWindow.h"
 #include "TextControl.h"
@@ -14,50 +12,6 @@
 namespace {
 
 using testing_support::RecordingDisplay;
-
-enum : uint32 { kOutputChanged = 'NGED', kRunToggled = '_RUN', kSave = 'N_OK' };
-
-// Like the output box: targets its controls at itself once attached and
-// reads the text and value from the controls, never from the message.
-class OutputBox : public BBox {
-public:
-	explicit OutputBox(std::vector<std::string>& heard) : BBox(BRect(8, 7, 295, 99), "box"), fHeard(heard)
-	{
-		fField = new BTextControl(BRect(5, 5, 270, 20), "field", "Output", "", new BMessage(kOutputChanged));
-		AddChild(fField);
-		fCheckBox = new BCheckBox(BRect(7, 41, 142, 59), "check", "Run", new BMessage(kRunToggled));
-		AddChild(fCheckBox);
-	}
-
-	void AttachedToWindow() override
-	{
-		fField->SetTarget(this);
-		fCheckBox->SetTarget(this);
-		BBox::AttachedToWindow();
-	}
-
-	void MessageReceived(BMessage* message) override
-	{
-		switch (message->what) {
-			case kOutputChanged:
-				fHeard.push_back(std::string("output:") + fField->Text());
-				break;
-			case kRunToggled:
-				fHeard.push_back("run:" + std::to_string(fCheckBox->Value()));
-				break;
-			case kSave:
-				fHeard.push_back("save");
-				break;
-			default:
-				BBox::MessageReceived(message);
-		}
-	}
-
-private:
-	std::vector<std::string>& fHeard;
-	BTextControl* fField;
-	BCheckBox* fCheckBox;
-};
 
 struct Event {
 	enum Kind { Type, Enter, FocusIn, FocusOut, Click, Check } kind;
@@ -74,7 +28,7 @@ protected:
 	{
 		fDisplay.emplace();
 		fWindow = new TestWindow(BRect(0, 0, 301, 141), fLog);
-		fBox = new OutputBox(fHeard);
+		fBox = new OutputBox();
 		fWindow->AddChild(fBox);
 		fSave = new BButton(BRect(179, 111, 295, 135), "save", "Save", new BMessage(kSave));
 		fWindow->AddChild(fSave);
@@ -134,7 +88,7 @@ protected:
 	std::vector<std::string> Heard()
 	{
 		fWindow->Lock();
-		std::vector<std::string> heard = fHeard;
+		std::vector<std::string> heard = fBox->Heard();
 		fWindow->Unlock();
 		return heard;
 	}
@@ -142,7 +96,6 @@ protected:
 	// One per window, so that view names stay unique in it.
 	std::optional<RecordingDisplay> fDisplay;
 	MessageLog fLog;
-	std::vector<std::string> fHeard;
 	TestWindow* fWindow = nullptr;
 	OutputBox* fBox = nullptr;
 	BButton* fSave = nullptr;
@@ -184,7 +137,6 @@ TEST_F(Controls, CommitAndChangeReports)
 		}
 		EXPECT_EQ(Heard(), c.heard) << c.name;
 		Close();
-		fHeard.clear();
 	}
 }
 

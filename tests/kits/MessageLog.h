@@ -4,7 +4,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include "OS.h"
@@ -14,7 +13,6 @@ struct Received {
 	uint32 what;
 	int32 tag;			// the message's "tag", or -1
 	thread_id thread;
-	std::string note;	// what the handler read when it ran
 };
 
 class MessageLog {

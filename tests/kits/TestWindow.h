@@ -40,7 +40,7 @@ public:
 	{
 		int32 tag = -1;
 		message->FindInt32("tag", &tag);
-		fLog.Add({message->what, tag, find_thread(nullptr), {}});
+		fLog.Add({message->what, tag, find_thread(nullptr)});
 	}
 
 	// Returns once everything posted to the window before has been handled,
