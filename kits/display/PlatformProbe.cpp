@@ -5,14 +5,29 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "PlatformProbe.h"
 #include "QtDisplayFactory.h"
 
 namespace display {
 
 namespace {
+
+// An X server with no other client resets when its last client leaves and
+// turns new ones away meanwhile, so the probe's connection stays open
+// until Qt has made its own.
+std::mutex sHeldLock;
+xcb_connection_t* sHeld = nullptr;
+
+void Hold(xcb_connection_t* connection)
+{
+	if (sHeld != nullptr)
+		xcb_disconnect(sHeld);
+	sHeld = connection;
+}
 
 std::string Quoted(const char* value) { return std::string("\"") + value + "\""; }
 
@@ -23,12 +38,17 @@ bool XServerReachable(std::string* whyNot)
 		*whyNot = "DISPLAY is not set";
 		return false;
 	}
+	std::lock_guard guard(sHeldLock);
+	// A fresh connection each time: a held one may be to a server that has
+	// gone, or to another display. The old one closes after the new opens.
 	xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
 	int error = xcb_connection_has_error(connection);
+	if (error == 0) {
+		Hold(connection);
+		return true;
+	}
 	xcb_disconnect(connection);
 	switch (error) {
-		case 0:
-			return true;
 		case XCB_CONN_CLOSED_PARSE_ERR:
 			*whyNot = "DISPLAY=" + Quoted(name) + " is not a display name";
 			return false;
@@ -93,6 +113,12 @@ bool DefaultPlatformPossible(std::string* whyNot)
 }
 
 }	// namespace
+
+void ReleaseProbeConnection()
+{
+	std::lock_guard guard(sHeldLock);
+	Hold(nullptr);
+}
 
 bool QtDisplayPossible(std::string* whyNot)
 {

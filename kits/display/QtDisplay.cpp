@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "QtAlert.h"
+#include "PlatformProbe.h"
 #include "QtDisplayFactory.h"
 #include "QtSavePanel.h"
 #include "QtWindow.h"
@@ -49,6 +50,7 @@ QtDisplay* QtDisplay::Start()
 		std::unique_lock guard(display->fStateLock);
 		display->fStateChanged.wait(guard, [display] { return display->fStarted; });
 	}
+	ReleaseProbeConnection();
 	sDisplay = display;
 	// Only a fallback for a program that did not call Shutdown(): statics
 	// Qt makes after this point are gone before it runs.

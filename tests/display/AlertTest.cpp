@@ -60,10 +60,16 @@ AlertRequest Request(std::string text, std::vector<std::string> buttons = {"OK"}
 	return AlertRequest{"About...", std::move(text), std::move(buttons), kind, B_WIDTH_AS_USUAL};
 }
 
+// The display is on the offscreen platform before any caller asks for it.
+class QtAlert : public testing::Test {
+protected:
+	void SetUp() override { Driver(); }
+};
+
 // Long enough for a caller that was not blocked to have returned.
 constexpr std::chrono::milliseconds kBlocked{150};
 
-TEST(QtAlert, ShowsTitleTextKindAndOneOKAndBlocksUntilPressed)
+TEST_F(QtAlert, ShowsTitleTextKindAndOneOKAndBlocksUntilPressed)
 {
 	const std::string text = "Kaltro v1.0(31.5.2000)\nSecond line\n<b>not bold</b> & more";
 	for (alert_type kind : {B_INFO_ALERT, B_WARNING_ALERT, B_STOP_ALERT}) {
@@ -82,7 +88,7 @@ TEST(QtAlert, ShowsTitleTextKindAndOneOKAndBlocksUntilPressed)
 	}
 }
 
-TEST(QtAlert, AlertsFromTwoThreadsAreUpAtOnce)
+TEST_F(QtAlert, AlertsFromTwoThreadsAreUpAtOnce)
 {
 	AlertCall first(Request("first"));
 	AlertCall second(Request("second", {"OK"}, B_WARNING_ALERT));
@@ -97,7 +103,7 @@ TEST(QtAlert, AlertsFromTwoThreadsAreUpAtOnce)
 	EXPECT_EQ(first.Result(), 0);
 }
 
-TEST(QtAlert, GivesTheIndexPressedAndTheLastOneWhenDismissed)
+TEST_F(QtAlert, GivesTheIndexPressedAndTheLastOneWhenDismissed)
 {
 	const std::vector<std::string> buttons = {"Cancel", "Save & Run", "OK"};
 	struct Case {

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,7 @@ TEST_F(ProbeTest, DecidesFromThePlatformAndWhatIsThere)
 }
 
 // Xvfb tells the display number it took through a pipe once it is ready.
+// It runs with no other client, so it resets whenever its last one leaves.
 TEST(ProbeWithServer, FindsARunningXServer)
 {
 	if (access("/usr/bin/Xvfb", X_OK) != 0)
@@ -161,6 +163,11 @@ TEST(ProbeWithServer, FindsARunningXServer)
 		ScopedEnvironment changed({{"QT_QPA_PLATFORM", platform}, {"DISPLAY", ":" + number}});
 		std::string whyNot;
 		EXPECT_TRUE(display::QtDisplayPossible(&whyNot)) << whyNot;
+		// Qt connects right after the probe. Had the probe left, a server
+		// with no other client would be resetting and turn Qt away.
+		xcb_connection_t* qt = xcb_connect(nullptr, nullptr);
+		EXPECT_EQ(xcb_connection_has_error(qt), 0);
+		xcb_disconnect(qt);
 	}
 	kill(server, SIGTERM);
 	waitpid(server, nullptr, 0);
