@@ -44,25 +44,15 @@ wait_until() {
 	return 1
 }
 
-# A display number nobody uses; Xvfb itself refuses one taken meanwhile.
+# Xvfb picks a free display number itself and tells it, so that tests
+# running side by side never share one.
 start_xvfb() {
-	number=70
-	while [ "$number" -lt 200 ]; do
-		if [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ]; then
-			Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-			xvfb=$!
-			if wait_until 10 xdpyinfo -display ":$number"; then
-				DISPLAY=":$number"
-				export DISPLAY
-				return 0
-			fi
-			kill "$xvfb" 2>/dev/null || true
-			wait "$xvfb" 2>/dev/null || true
-			xvfb=""
-		fi
-		number=$((number + 1))
-	done
-	fail "no free display for Xvfb"
+	Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
+	xvfb=$!
+	wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
+	DISPLAY=":$(cat "$work/display")"
+	export DISPLAY
+	wait_until 10 xdpyinfo || fail "Xvfb does not answer on $DISPLAY"
 }
 
 output_has() { grep -qxF "$1" "$work/out.txt"; }
