@@ -1,0 +1,38 @@
+#!/bin/sh
+# The alerts a user meets without a selection, under Xvfb from outside: the
+# add-on image run as a program shows its About alert and ends with status
+# 0 once OK is pressed, whatever its arguments; the kaltro command with no
+# file shows "No files selected." and ends with status 0 after OK.
+# usage: standalone-alerts.sh BIN_DIR ARTEFACT_DIR
+set -eu
+bin=$(cd "$1" && pwd)
+mkdir -p "$2"
+artefacts=$(cd "$2" && pwd)
+work=$(mktemp -d)
+. "$(dirname "$0")/xsession.sh"
+trap 'stop_x_session; rm -rf "$work"' EXIT
+start_x_session
+
+# alert_then_ok TITLE PNG COMMAND...: the command must show an alert with the
+# title, stay until OK is pressed, then end with status 0.
+alert_then_ok() {
+	title=$1
+	png=$2
+	shift 2
+	"$@" >"$work/out.log" 2>&1 &
+	pid=$!
+	alert=$(window_named "^$title\$")
+	import -window "$alert" "$artefacts/$png"
+	sleep 0.3
+	kill -0 "$pid" 2>/dev/null || fail "$* ended with its alert up"
+	xdotool windowactivate --sync "$alert" 2>/dev/null || true
+	xdotool key --window "$alert" Return
+	status=0
+	wait_for_exit "$pid" 10 || status=$?
+	[ "$status" -eq 0 ] || fail "$* ended with status $status"
+}
+
+alert_then_ok 'About\.\.\.' image-about.png "$bin/Kaltro"
+alert_then_ok 'About\.\.\.' image-about-args.png "$bin/Kaltro" --some -args "$work"
+alert_then_ok 'Alert' no-files.png "$bin/kaltro"
+echo "standalone alerts: ok"

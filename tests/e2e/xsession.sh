@@ -1,0 +1,60 @@
+# Sourced by the end-to-end tests: a private X server with a window
+# manager, so that windows get a real close box, and helpers to drive it.
+
+start_x_session() {
+	# Xvfb picks a free display itself, so tests side by side never share one.
+	Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
+	xvfb_pid=$!
+	wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
+	DISPLAY=":$(cat "$work/display")"
+	export DISPLAY
+	unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+	wait_until 10 xdpyinfo || fail "Xvfb does not answer on $DISPLAY"
+	openbox >"$work/openbox.log" 2>&1 &
+	wm_pid=$!
+	wait_until 10 wmctrl -m || fail "the window manager did not start"
+}
+
+stop_x_session() {
+	kill "$wm_pid" "$xvfb_pid" 2>/dev/null || true
+	wait 2>/dev/null || true
+}
+
+fail() {
+	echo "FAIL: $*" >&2
+	exit 1
+}
+
+# wait_until SECONDS COMMAND...: runs the command every 0.1 s until it succeeds.
+wait_until() {
+	tries=$(($1 * 10))
+	shift
+	while ! "$@" >/dev/null 2>&1; do
+		tries=$((tries - 1))
+		[ "$tries" -gt 0 ] || return 1
+		sleep 0.1
+	done
+}
+
+# The id of the one visible window whose title matches, waiting for it.
+window_named() {
+	wait_until 10 xdotool search --onlyvisible --name "$1" || fail "no window named $1"
+	xdotool search --onlyvisible --name "$1" | head -n 1
+}
+
+# click_at WINDOW X Y: a left click at a point of the window's content.
+click_at() {
+	xdotool mousemove --window "$1" "$2" "$3" click 1
+	sleep 0.2
+}
+
+# wait_for_exit PID SECONDS: waits for the process to end; gives its status.
+wait_for_exit() {
+	tries=$(($2 * 10))
+	while kill -0 "$1" 2>/dev/null; do
+		tries=$((tries - 1))
+		[ "$tries" -gt 0 ] || fail "process $1 did not end"
+		sleep 0.1
+	done
+	wait "$1"
+}
