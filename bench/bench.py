@@ -225,6 +225,9 @@ def bench_startup(root):
     else:
         notes.append("start-up: no kaltro command in the build yet; only the yardsticks ran")
     candidates.append(("bare Qt 6 window", [tool("bench_bare_window")]))
+    # Not targets, but they tell Kaltro's own cost from that of its controls.
+    candidates.append(("Qt, Kaltro's controls", [tool("bench_bare_window"), "--controls"]))
+    candidates.append(("Qt, controls, thread", [tool("bench_bare_window"), "--controls", "--thread"]))
     if shutil.which("zenity"):
         candidates.append(("zenity --entry", ["zenity", "--entry", "--title=Kaltro", "--text=Output"]))
     samples = {name: [] for name, _ in candidates}
@@ -341,7 +344,9 @@ def print_table(writing, expansion, startup, elapsed):
     for name, r in startup.items():
         ratio = r["drawn"] / bare["drawn"] if bare else 0
         print(f"   {name:<24}{r['mapped']:>11.1f}{r['drawn']:>10.1f}{ratio:>8.2f}{mb(r['hwm_kb']):>10.1f}")
-    print("   ratio = drawn time / the bare Qt window's")
+    print("   ratio = drawn time / the bare Qt window's; the two 'Qt, ...' rows are plain Qt programs")
+    print("   showing the same controls as Kaltro (on the main thread, or on a thread of their own as")
+    print("   Kaltro's display does): what remains above them is Kaltro's own start-up cost")
     if "kaltro FILE..." in startup:
         r = startup["kaltro FILE..."]
         ratio = r["drawn"] / bare["drawn"]

@@ -83,12 +83,14 @@ Case MakeCase(int which)
 		case 3: return {"cp %F /backup/%N.bak", "/home/user/photos", Repeat("a b'$", 255)};
 		case 4: return {Repeat("mv %F %P/%N.x; ", 511), "/home/user/My Photos", "IMG 0001.jpg"};
 		case 5: return {Repeat("mv %F %P/%N.x; ", 511), Repeat("/long folder", 2000), Repeat("a b'$", 255)};
-		default: return {Repeat("echo nothing to fill in here; ", 511), "/tmp", "x"};
+		case 6: return {Repeat("echo nothing to fill in here; ", 511), "/tmp", "x"};
+		// Longer than any leaf can be, to see how allocations grow with size.
+		default: return {"cp %F /backup/%N.bak", "/tmp", Repeat("a b'$", 4000)};
 	}
 }
 
 const char* const kCaseNames[] = {"short", "short, odd name", "long plain name", "long odd name",
-	"long template", "long everything", "long, no placeholder"};
+	"long template", "long everything", "long, no placeholder", "4 kB value (stress)"};
 
 void Report(benchmark::State& state, uint64_t allocations, size_t outBytes)
 {
@@ -141,8 +143,8 @@ void EscapeForShellCall(benchmark::State& state)
 
 }	// namespace
 
-BENCHMARK(ExpandTemplateCall)->DenseRange(0, 6);
-BENCHMARK(ExpanderAppendLine)->DenseRange(0, 6);
-BENCHMARK(EscapeForShellCall)->Arg(0)->Arg(1)->Arg(3);
+BENCHMARK(ExpandTemplateCall)->DenseRange(0, 7);
+BENCHMARK(ExpanderAppendLine)->DenseRange(0, 7);
+BENCHMARK(EscapeForShellCall)->Arg(0)->Arg(1)->Arg(3)->Arg(7);
 
 BENCHMARK_MAIN();

@@ -5,10 +5,10 @@
  *   startup_probe TITLE COMMAND [ARGUMENT...]
  *
  * Prints one line: {"mapped_ms": ..., "drawn_ms": ..., "hwm_kb": ..., "exit": ...}
- * "Drawn" is the first moment some pixel of the window differs from the
- * black root behind it (start the server with -br): windows are created
- * without a background, so until the program paints, the server shows the
- * root through them. */
+ * "Drawn" is the first moment every point of a 5 x 5 grid over the window
+ * differs from the black root behind it (start the server with -br):
+ * windows are created without a background, so until the program paints,
+ * the server shows the root through them. */
 
 #define _GNU_SOURCE
 #include <X11/Xatom.h>
@@ -67,7 +67,7 @@ static int ignore_errors(Display* display, XErrorEvent* error)
 	return 0;
 }
 
-/* Any pixel of a 5 x 5 grid over the window that is not black. */
+/* No point of a 5 x 5 grid over the window is black any more. */
 static int is_drawn(Display* display, Window window)
 {
 	XWindowAttributes attributes;
@@ -81,11 +81,11 @@ static int is_drawn(Display* display, Window window)
 				return 0;
 			unsigned long pixel = XGetPixel(image, 0, 0);
 			XDestroyImage(image);
-			if (pixel != 0)
-				return 1;
+			if (pixel == 0)
+				return 0;
 		}
 	}
-	return 0;
+	return 1;
 }
 
 static long peak_kb(pid_t pid)

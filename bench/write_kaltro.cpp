@@ -1,7 +1,8 @@
 // Kaltro's own writer on a benchmark selection, as the panel view calls it:
 // a save request with "directory" and "name", the selection message with
 // one "refs" per entry, the template "cp %F /backup/%N.bak", run flag off.
-// A recording display stands in for the screen, so no window is needed.
+// A display that draws nothing stands in for the screen, so no window is
+// needed.
 //
 //   bench_write_kaltro FOLDER LIST OUTDIR NAME
 //
@@ -21,7 +22,7 @@
 
 #include "AppDefs.h"
 #include "Message.h"
-#include "RecordingDisplay.h"
+#include "NullDisplay.h"
 #include "ScriptWriter.h"
 
 namespace {
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "usage: bench_write_kaltro FOLDER LIST OUTDIR NAME\n");
 		return 2;
 	}
-	testing_support::RecordingDisplay display;
+	NullDisplay display;
 
 	const long before = StatusKb("VmRSS");
 	BMessage selection;
@@ -107,10 +108,8 @@ int main(int argc, char** argv)
 	int32 entries = 0;
 	type_code type;
 	selection.GetInfo("refs", &type, &entries);
-	if (!display.Alerts().empty()) {
-		std::fprintf(stderr, "bench_write_kaltro: the writer showed \"%s\"\n", display.Alerts()[0].text.c_str());
-		return 1;
-	}
+	if (display.Alerts() != 0)
+		return 1;	// the writer failed; the alert's text is on standard error
 	std::printf("{\"seconds\": %.6f, \"entries\": %d, \"selection_kb\": %ld, \"writer_kb\": %ld}\n",
 		took.count(), entries, withSelection - before, peak - start);
 	return 0;
