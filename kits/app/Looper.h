@@ -27,7 +27,8 @@ public:
 	virtual thread_id Run();
 
 	// On the loop thread: ends the loop, deletes the looper and ends the
-	// thread; it does not come back. From any other thread: asks the loop to
+	// thread; it does not come back (it unwinds the thread's stack, so never
+	// call it from a destructor). From any other thread: asks the loop to
 	// end and waits until the thread has ended (the lock is given up while
 	// waiting, taken first if the caller does not hold it); the looper is
 	// gone when Quit returns. A looper that never ran is deleted at once.
