@@ -1,5 +1,6 @@
 // Started as a program of its own, the add-on only says what it is.
 #include "Application.h"
+#include "Display.h"
 #include "ShowAlert.h"
 
 int main()
@@ -11,5 +12,8 @@ int main()
 		"It writes a shell script with one command per file.",
 		B_INFO_ALERT);
 	delete be_app;
+	// The display's thread must end before exit tears down the libraries
+	// it runs on.
+	display::Shutdown();
 	return 0;
 }

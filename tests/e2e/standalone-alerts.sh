@@ -26,7 +26,7 @@ alert_then_ok() {
 	sleep 0.3
 	kill -0 "$pid" 2>/dev/null || fail "$* ended with its alert up"
 	xdotool windowactivate --sync "$alert" 2>/dev/null || true
-	xdotool key --window "$alert" Return
+	xdotool key Return
 	status=0
 	wait_for_exit "$pid" 10 || status=$?
 	[ "$status" -eq 0 ] || fail "$* ended with status $status"
