@@ -9,5 +9,6 @@ extern "C" const char* __tsan_default_suppressions()
 {
 	return "race:libQt6Core.so.6\n"
 		   "race:libQt6Gui.so.6\n"
-		   "race:libQt6Widgets.so.6\n";
+		   "race:libQt6Widgets.so.6\n"
+		   "race:libQt6XcbQpa.so.6\n";
 }
