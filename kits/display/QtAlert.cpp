@@ -35,7 +35,7 @@ QtAlert::QtAlert(const AlertRequest& request, Answer answer) : fAnswer(std::move
 	for (const std::string& label : request.buttons)
 		fButtons.push_back(addButton(ToLabel(label), QMessageBox::AcceptRole));
 	if (!fButtons.empty()) {
-		setDefaultButton(static_cast<QPushButton*>(fButtons.back()));
+		setDefaultButton(fButtons.back());
 		setEscapeButton(fButtons.back());
 	}
 	// Several alerts from several threads may be up at once; none blocks

@@ -26,7 +26,7 @@ private:
 	void Finish();
 	void Deliver(int32 button);
 
-	std::vector<QAbstractButton*> fButtons;	// by index
+	std::vector<QPushButton*> fButtons;	// by index
 	Answer fAnswer;
 };
 

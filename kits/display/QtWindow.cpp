@@ -20,8 +20,8 @@ QtWindow::QtWindow(const WindowState& state, const BMessenger& events)
 	setWindowTitle(ToQString(state.title));
 	QRect frame = ToQRect(state.frame);
 	fExpectedSize = frame.size();
-	ApplyResizability();
 	setGeometry(frame);
+	ApplyResizability();
 }
 
 QtWindow::~QtWindow()
@@ -41,7 +41,10 @@ void QtWindow::Update(const WindowState& state)
 	QRect last = ToQRect(fState.frame);
 	fState = state;
 	fExpectedSize = frame.size();
-	ApplyResizability();
+	// Limits that still hold the old size would resize the window at once,
+	// and that step would pass for the user's; they follow the new frame.
+	setMinimumSize(0, 0);
+	setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 	// Only what the kits changed is applied, so that a window the user has
 	// moved is not moved back when the kits answer a resize. (move() would
 	// place the window manager's frame, not the content.)
@@ -51,6 +54,7 @@ void QtWindow::Update(const WindowState& state)
 	target.setSize(frame.size());
 	if (target != geometry())
 		setGeometry(target);
+	ApplyResizability();
 }
 
 void QtWindow::ApplyResizability()

@@ -158,13 +158,14 @@ TEST_F(QtWindowTest, LaterRequestsUpdateWithoutEchoingEvents)
 	screen.SetView(fWindow.window.id, save);
 	display::WindowState window = fWindow.window;
 	window.title = "Kaltro again";
-	window.frame = BRect(100, 120, 451, 261);
+	window.frame = BRect(100, 120, 451, 281);	// wider, and a new fixed height
 	screen.UpdateWindow(window);
 	fWindow.window.title = window.title;
 
 	DriverWindow readWindow;
 	ASSERT_TRUE(Driver().ReadWindow("Kaltro again", &readWindow)) << Driver().LastError();
-	EXPECT_EQ(Frame(readWindow.frame), "(100, 120, 451, 261)");
+	EXPECT_EQ(Frame(readWindow.frame), "(100, 120, 451, 281)");
+	EXPECT_TRUE(readWindow.fixedHeight);
 	DriverView read;
 	ASSERT_TRUE(Driver().ReadView("Kaltro again", "ATextControl", &read)) << Driver().LastError();
 	EXPECT_EQ(read.text, "cp %F /backup/%N.bak");
