@@ -1,5 +1,7 @@
 #include "UiTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -9,8 +11,18 @@
 #include <thread>
 
 namespace {
+
 // Before anything in the tests can start the display.
 [[maybe_unused]] const bool kOffscreen = setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0;
+
+// The display's thread ends before exit tears down the libraries it uses.
+class DisplayEnvironment : public testing::Environment {
+public:
+	void TearDown() override { display::Shutdown(); }
+};
+[[maybe_unused]] testing::Environment* const kEnvironment =
+	testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+
 }	// namespace
 
 display::DisplayDriver& Driver()
