@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QPixmapCache>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +25,18 @@ namespace {
 
 QtMessageHandler sQtHandler = nullptr;
 QtDisplay* sDisplay = nullptr;
+
+// Goes when its thread ends. On the main thread that is at exit, and
+// before any static: glibc runs the exiting thread's thread_local
+// destructors first. So a program that never called Shutdown() still
+// ends the display while Qt is whole.
+struct MainThreadExit {
+	~MainThreadExit()
+	{
+		if (getpid() == gettid())
+			QtDisplay::Shutdown();
+	}
+};
 
 // Qt warns that its application object lives off the main thread, which
 // here is by design. Everything else goes on as Qt would print it.
@@ -52,8 +66,9 @@ QtDisplay* QtDisplay::Start()
 	}
 	ReleaseProbeConnection();
 	sDisplay = display;
-	// Only a fallback for a program that did not call Shutdown(): statics
-	// Qt makes after this point are gone before it runs.
+	// The last resort, for a program whose main thread never made a
+	// request and that did not call Shutdown(): statics Qt makes after
+	// this point are gone before it runs.
 	std::atexit(Shutdown);
 	return display;
 }
@@ -128,7 +143,11 @@ void QtDisplay::DeleteWidgets()
 	}
 }
 
-bool QtDisplay::Post(std::function<void()> request) { return fQueue->Push(std::move(request)); }
+bool QtDisplay::Post(std::function<void()> request)
+{
+	thread_local MainThreadExit exitWatch;
+	return fQueue->Push(std::move(request));
+}
 
 bool QtDisplay::IsDisplayThread() const { return std::this_thread::get_id() == fThreadId; }
 

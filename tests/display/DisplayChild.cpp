@@ -1,8 +1,9 @@
 // A tiny program that asks for the display, run by the tests as a child.
 //   display_child alert              shows an alert and exits 0 once it is dismissed
-//   display_child exit-with-widgets  shuts the display down with a window,
+//   display_child shutdown           shuts the display down with a window,
 //                                    a save panel and an alert up, then
 //                                    returns from main
+//   display_child return             returns from main with them still up
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -46,9 +47,13 @@ int main(int argc, char** argv)
 		(new BAlert("Child", "Asks for the display", "OK"))->Go();
 		return 0;
 	}
-	if (argc == 2 && std::strcmp(argv[1], "exit-with-widgets") == 0) {
+	if (argc == 2 && std::strcmp(argv[1], "shutdown") == 0) {
 		LeaveWidgetsUp();
 		display::Shutdown();
+		return 0;
+	}
+	if (argc == 2 && std::strcmp(argv[1], "return") == 0) {
+		LeaveWidgetsUp();
 		return 0;
 	}
 	return 2;

@@ -186,15 +186,20 @@ TEST(ProgramWithoutDisplay, EndsWithAMessageAndStatusOne)
 		"and WAYLAND_DISPLAY is not set\n");
 }
 
-TEST(ProgramWithDisplay, ShutsDownCleanlyWithWidgetsStillUp)
+// Qt's statics go at exit; a display thread still running then would
+// meet them half destroyed.
+TEST(ProgramWithDisplay, EndsCleanlyWithWidgetsStillUp)
 {
-	ChildOutcome outcome = RunChild({DISPLAY_CHILD, "exit-with-widgets"}, {{"QT_QPA_PLATFORM", "offscreen"}});
-	ASSERT_TRUE(outcome.ended) << "the program hung at exit";
-	EXPECT_TRUE(outcome.exited) << "killed by signal " << outcome.status;
-	EXPECT_EQ(outcome.status, 0);
-	// Qt's offscreen platform notes what it cannot do; nothing else may show.
-	EXPECT_EQ(outcome.standardError.find("main() thread"), std::string::npos) << outcome.standardError;
-	EXPECT_EQ(outcome.standardError.find("another thread"), std::string::npos) << outcome.standardError;
+	for (const char* mode : {"shutdown", "return"}) {
+		SCOPED_TRACE(mode);
+		ChildOutcome outcome = RunChild({DISPLAY_CHILD, mode}, {{"QT_QPA_PLATFORM", "offscreen"}});
+		ASSERT_TRUE(outcome.ended) << "the program hung at exit";
+		EXPECT_TRUE(outcome.exited) << "killed by signal " << outcome.status;
+		EXPECT_EQ(outcome.status, 0);
+		// Qt's offscreen platform notes what it cannot do; nothing else may show.
+		EXPECT_EQ(outcome.standardError.find("main() thread"), std::string::npos) << outcome.standardError;
+		EXPECT_EQ(outcome.standardError.find("another thread"), std::string::npos) << outcome.standardError;
+	}
 }
 
 }	// namespace
