@@ -18,6 +18,8 @@ fail() {
 	cat "$work/out.txt" >&2 2>/dev/null || true
 	echo "--- demo errors" >&2
 	cat "$work/err.txt" >&2 2>/dev/null || true
+	echo "--- openbox" >&2
+	cat "$work/openbox.log" >&2 2>/dev/null || true
 	exit 1
 }
 
@@ -58,9 +60,20 @@ start_xvfb() {
 output_has() { grep -qxF "$1" "$work/out.txt"; }
 
 start_xvfb
-openbox >"$work/openbox.log" 2>&1 &
-wm=$!
-wait_until 10 wmctrl -m || fail "openbox did not start"
+# Under load openbox now and then fails to connect at once; it gets three tries.
+start_wm() {
+	for attempt in 1 2 3; do
+		openbox >>"$work/openbox.log" 2>&1 &
+		wm=$!
+		wait_until 10 wmctrl -m && return 0
+		kill "$wm" 2>/dev/null || true
+		wait "$wm" 2>/dev/null || true
+		wm=""
+	done
+	fail "openbox did not start"
+}
+
+start_wm
 
 "$demo" 200 150 501 291 >"$work/out.txt" 2>"$work/err.txt" &
 demo_pid=$!
