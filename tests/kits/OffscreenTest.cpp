@@ -49,7 +49,6 @@ protected:
 			B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
 		fWindow->AddChild(save);
 		save->SetTarget(fBox);
-		fThread = fWindow->Thread();
 		fWindow->Show();
 		fThread = fWindow->Thread();
 		ASSERT_TRUE(fDriver->WaitForWindow(fTitle)) << fDriver->LastError();
