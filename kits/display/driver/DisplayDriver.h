@@ -3,10 +3,11 @@
 // widgets report what they do exactly as they would for a person.
 //
 // Every call runs its work on the display thread while the calling thread
-// waits, after every display request made before it. Calls that wait for
-// something poll until it is there or the driver's timeout has passed; on
-// failure they return false and LastError() says why. Nothing hangs. Call
-// from any thread but the display thread, one call at a time per driver.
+// waits, after every display request made before it. Each call waits for
+// what it names (a window, a view, an alert, the save panel) to be there,
+// trying again until the driver's timeout has passed; on failure it returns
+// false and LastError() says why. Nothing hangs. Call from any thread but
+// the display thread, one call at a time per driver.
 //
 // Windows are found by title among the shown windows, views by view name
 // within their window, alerts and the save panel among those shown. Frames
