@@ -38,7 +38,7 @@ bool WriteLines(BFile& file, const BMessage* selection, const TemplateExpander& 
 	entry_ref ref;
 	std::string line;
 	for (int32 index = 0; selection->FindRef("refs", index, &ref) == B_OK;) {
-		index++;
+		index++;	// now the entry's number, counted from 1
 		line.clear();
 		expander.AppendLine(line, leaves.LeafOf(ref), index);
 		line += '\n';

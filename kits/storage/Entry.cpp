@@ -12,7 +12,7 @@
 
 namespace {
 
-// The kernel gives up after as many links in one lookup.
+// The most links the kernel follows in one lookup.
 constexpr int kMaxLinks = 40;
 
 bool IsLeafName(const std::string& name)

@@ -30,6 +30,7 @@ public:
 	//   folder not a folder                       B_NOT_A_DIRECTORY
 	//   traverse, a link that leads nowhere       B_ENTRY_NOT_FOUND
 	//   traverse, a loop or more than 40 links    B_LINK_LIMIT
+	//   anything else the system refuses          its status
 	// Examples, with /d/l a link to "../e/f" and /d a real folder:
 	//   {"/d", "l"}, false -> "/d/l"
 	//   {"/d", "l"}, true  -> "/e/f"

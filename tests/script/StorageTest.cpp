@@ -111,6 +111,9 @@ TEST_F(EntryTest, SetToTable)
 	};
 	const std::string tmpReal = RealPath(std::filesystem::path(T).parent_path().string());
 	const Case cases[] = {
+		{T + "/d", "l", false, B_OK, T + "/d/l"},
+		{T + "/d", "l", true, B_OK, realT + "/e/f"},
+		{T + "/d", "none", true, B_OK, T + "/d/none"},
 		{T, "f", false, B_OK, T + "/f"},
 		{T, "f", true, B_OK, T + "/f"},
 		{T, "l", false, B_OK, T + "/l"},

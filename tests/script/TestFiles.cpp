@@ -134,9 +134,13 @@ void MakeLink(const std::string& target, const std::string& linkPath)
 // folder, where back -> ../z climbs out of the real folder (taking ".." as
 // text would err); dangling -> none; loop1 <-> loop2; parent -> ..;
 // slash -> x/y/; c1 -> c2 -> ... -> c41 a file: 40 links, as many as the
-// system follows, and c0 -> c1 one more.
+// system follows, and c0 -> c1 one more; d/l -> ../e/f, as in Entry.h.
 void MakeLinkFixture(const std::string& T)
 {
+	std::filesystem::create_directories(T + "/d");
+	std::filesystem::create_directories(T + "/e");
+	WriteFile(T + "/e/f", "");
+	MakeLink("../e/f", T + "/d/l");
 	WriteFile(T + "/f", "f");
 	MakeLink("f", T + "/l");
 	MakeLink("l", T + "/chain");
