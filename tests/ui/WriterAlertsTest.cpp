@@ -1,0 +1,62 @@
+// The writer's alerts as the real display shows them, on the offscreen
+// platform: title, text, kind and the one OK button, and the writer held
+// until OK is pressed.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "AppDefs.h"
+#include "ScriptWriter.h"
+#include "UiTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct AlertCase {
+	const char* what;
+	const char* tmpl;
+	std::string name;		// relative to the folder, or absolute
+	const char* text;
+	alert_type kind;
+};
+
+TEST(WriterAlerts, ShowOnTheRealDisplayAndHoldTheWriterUntilOk)
+{
+	TempFolder folder({"a"});
+	BMessage selection = folder.Selection({"a"});
+	const AlertCase cases[] = {
+		{"empty template", "", "empty.sh", "Output must be something...", B_INFO_ALERT},
+		{"no such folder", "echo %F", "missing/x.sh", "Can't create script file", B_WARNING_ALERT},
+		{"full device", "echo %F", "/dev/full", "Can't write script file", B_WARNING_ALERT},
+	};
+	for (const AlertCase& test : cases) {
+		SCOPED_TRACE(test.what);
+		BMessage request(B_SAVE_REQUESTED);
+		std::string name = test.name;
+		if (name[0] == '/') {
+			entry_ref dev("/", "dev");
+			request.AddRef("directory", &dev);
+			name = name.substr(5);
+		} else {
+			entry_ref ref = folder.Ref();
+			request.AddRef("directory", &ref);
+		}
+		request.AddString("name", name.c_str());
+
+		auto writing = std::async(std::launch::async,
+			[&] { WriteScript(&request, &selection, test.tmpl, false); });
+		display::DriverAlert alert;
+		ASSERT_TRUE(Driver().WaitForAlert(&alert)) << Driver().LastError();
+		EXPECT_EQ(alert.title, "About...");
+		EXPECT_EQ(alert.text, test.text);
+		EXPECT_EQ(alert.kind, test.kind);
+		EXPECT_EQ(alert.buttons, std::vector<std::string>{"OK"});
+		EXPECT_EQ(writing.wait_for(100ms), std::future_status::timeout) << "returned with the alert up";
+		ASSERT_TRUE(Driver().PressAlertButton("OK")) << Driver().LastError();
+		EXPECT_EQ(writing.wait_for(10s), std::future_status::ready);
+	}
+	EXPECT_FALSE(Exists(folder / "empty.sh"));
+}
+
+}	// namespace
