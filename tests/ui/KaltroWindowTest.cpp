@@ -285,4 +285,14 @@ TEST_F(KaltroWindow, ClosingWithThePanelOpenEndsAtOnceAndWritesNothing)
 	EXPECT_EQ(entries, kFiles.size());
 }
 
+TEST_F(KaltroWindow, SavingAgainUnderTheSameNameReplacesTheScript)
+{
+	Commit("echo %N");
+	SaveAs("same.sh");
+	ASSERT_TRUE(WaitForContent(fFolder / "same.sh", Script("echo 1\necho 2\necho 3\n")));
+	Commit("ls %N");
+	ASSERT_TRUE(Driver().Click(kTitle, "AButtonSave"));
+	ASSERT_TRUE(Driver().ConfirmSavePanel("", "same.sh", display::ReplaceAnswer::Yes)) << Driver().LastError();
+	EXPECT_TRUE(WaitForContent(fFolder / "same.sh", Script("ls 1\nls 2\nls 3\n")));
+}
 }	// namespace
