@@ -9,6 +9,10 @@
 
 namespace display {
 
+namespace {
+const int kLabelGap = 3;
+}
+
 QtTextControl::QtTextControl(QtWindow& window, ObjectId id, QWidget* parent)
 	:
 	QWidget(parent),
@@ -50,7 +54,8 @@ void QtTextControl::Apply(const ViewState& state)
 		fField->setText(text);
 
 	int divider = std::clamp(static_cast<int>(std::lround(state.divider)), 0, width());
-	fLabel->setGeometry(0, 0, divider, height());
+	// A right-aligned label keeps a little room before the field.
+	fLabel->setGeometry(0, 0, std::max(divider - kLabelGap, 0), height());
 	fField->setGeometry(divider, 0, width() - divider, height());
 }
 

@@ -1,6 +1,7 @@
 #include "QtWindow.h"
 
 #include <QCloseEvent>
+#include <QFont>
 #include <QResizeEvent>
 
 #include <vector>
@@ -18,6 +19,11 @@ QtWindow::QtWindow(const WindowState& state, const BMessenger& events)
 	fEvents(events)
 {
 	setWindowTitle(ToQString(state.title));
+	// The kits' frames are laid out for a small font, about 11 pixels high;
+	// the desktop's larger default would overflow them.
+	QFont small = font();
+	small.setPixelSize(11);
+	setFont(small);
 	QRect frame = ToQRect(state.frame);
 	fExpectedSize = frame.size();
 	setGeometry(frame);
