@@ -1,0 +1,78 @@
+// The window at awkward moments: closed while an alert is up, and saved
+// twice in quick succession with the run flag set.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "AWindowKaltro.h"
+#include "OS.h"
+#include "UiTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kTitle = "Kaltro";
+
+class OpenWindow : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		fStartDir = fFolder.Ref();
+		fSelection = fFolder.Selection({"a", "b", "c"});
+		auto* window = new TWindowKaltro(kTitle, BRect(390, 411, 691, 552), &fStartDir, &fSelection);
+		window->Lock();
+		window->Show();
+		fThread = window->Thread();
+		window->Unlock();
+		fWaiting = std::async(std::launch::async, [this] {
+			status_t exitValue;
+			wait_for_thread(fThread, &exitValue);
+		});
+		ASSERT_TRUE(Driver().WaitForWindow(kTitle)) << Driver().LastError();
+	}
+
+	void TearDown() override
+	{
+		if (fWaiting.wait_for(0s) != std::future_status::ready) {
+			ASSERT_TRUE(Driver().PressCloseBox(kTitle));
+		}
+		EXPECT_EQ(fWaiting.wait_for(10s), std::future_status::ready);
+	}
+
+	bool Ended(std::chrono::milliseconds wait) { return fWaiting.wait_for(wait) == std::future_status::ready; }
+
+	TempFolder fFolder{{"a", "b", "c"}};
+	entry_ref fStartDir;
+	BMessage fSelection;
+	thread_id fThread = -1;
+	std::future<void> fWaiting;
+};
+
+TEST_F(OpenWindow, ClosedWhileAnAlertIsUpEndsOnceItIsDismissed)
+{
+	ASSERT_TRUE(Driver().Click(kTitle, "AButtonAbout"));
+	display::DriverAlert alert;
+	ASSERT_TRUE(Driver().WaitForAlert(&alert)) << Driver().LastError();
+	ASSERT_TRUE(Driver().PressCloseBox(kTitle)) << Driver().LastError();
+	// The window's thread waits in the alert; the close comes after it.
+	EXPECT_FALSE(Ended(300ms));
+	ASSERT_TRUE(Driver().PressAlertButton("OK")) << Driver().LastError();
+	EXPECT_TRUE(Ended(10s));
+	EXPECT_TRUE(Driver().WaitForWindowGone(kTitle));
+}
+
+TEST_F(OpenWindow, TwoQuickSavesStartTwoShellsEachOnItsOwnWholeScript)
+{
+	ASSERT_TRUE(Driver().TypeText(kTitle, "ATextControl", "echo %N %F >> \"$0.ran\""));
+	ASSERT_TRUE(Driver().PressEnter(kTitle, "ATextControl"));
+	ASSERT_TRUE(Driver().Click(kTitle, "ACheckBoxRun"));
+	for (const char* name : {"first.sh", "second.sh"}) {
+		ASSERT_TRUE(Driver().Click(kTitle, "AButtonSave"));
+		ASSERT_TRUE(Driver().ConfirmSavePanel("", name)) << Driver().LastError();
+	}
+	for (const char* name : {"first.sh", "second.sh"})
+		EXPECT_TRUE(WaitForContent(fFolder / name + ".ran", "1 a\n2 b\n3 c\n")) << name;
+}
+
+}	// namespace
