@@ -81,8 +81,8 @@ def peers_for(size, folder, listing, out, seds):
                   sh(f"{{ {header}; find . -mindepth 1 -maxdepth 1 -printf '%f\\n'"
                      f" | sed -f '{escape}' | {numbered}; }} > '{out}.find'"), folder))
     peers.append(("xargs realpath printf", "wall",
-                  sh(f"{{ {header}; xargs -0 realpath -z -- < '{listing}'"
-                     f" | xargs -0 printf '%q\\n' | sed 's|.*/||' | {numbered}; }} > '{out}.xargs'"), folder))
+                  sh(f"{{ {header}; xargs -0 realpath -z -- < '{listing}' | sed -z 's|.*/||'"
+                     f" | xargs -0 printf '%q\\n' | {numbered}; }} > '{out}.xargs'"), folder))
     peers.append(("python realpath shlex", "wall",
                   [sys.executable, os.path.join(HERE, "peer_python.py"), folder, listing, out + ".python"],
                   None))
