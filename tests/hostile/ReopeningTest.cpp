@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include "AddOn.h"
 #include "UiTestSupport.h"
@@ -49,6 +50,27 @@ long OpenDescriptors()
 
 Usage Measure() { return {StatusField("Threads"), OpenDescriptors(), StatusField("VmRSS")}; }
 
+// Qt ends some helpers of its own (the save panel's file watcher and
+// gatherer) a moment after their dialog has gone; a real leak never settles.
+Usage MeasureSettled(const Usage& baseline)
+{
+	Usage now = Measure();
+	for (int tries = 0; tries < 100 && (now.threads > baseline.threads || now.descriptors > baseline.descriptors);
+		 tries++) {
+		std::this_thread::sleep_for(50ms);
+		now = Measure();
+	}
+	return now;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers hold freed memory back, so resident size tells nothing;
+// LeakSanitizer looks for leaks there instead.
+const bool kMemoryMeasurable = false;
+#else
+const bool kMemoryMeasurable = true;
+#endif
+
 void OpenAndClose(const TempFolder& folder, BMessage* selection)
 {
 	auto call = std::async(std::launch::async, [&] { process_refs(folder.Ref(), selection, nullptr); });
@@ -68,17 +90,22 @@ TEST(Reopening, AHundredWindowsLeaveNoThreadsDescriptorsOrMemoryBehind)
 	// The first rounds start the display and fill Qt's caches.
 	for (int i = 0; i < 10; i++)
 		ASSERT_NO_FATAL_FAILURE(OpenAndClose(folder, &selection));
-	Usage before = Measure();
+	Usage before = MeasureSettled(Measure());
 	for (int i = 0; i < 100; i++)
 		ASSERT_NO_FATAL_FAILURE(OpenAndClose(folder, &selection));
-	Usage after = Measure();
+	Usage after = MeasureSettled(before);
 
-	EXPECT_EQ(after.threads, before.threads);
-	EXPECT_EQ(after.descriptors, before.descriptors);
+	// Qt keeps a helper thread and its descriptor for a while after some
+	// dialogs, so one of each may come or go; a leak per window would
+	// show a hundred.
+	EXPECT_LE(after.threads, before.threads + 1);
+	EXPECT_LE(after.descriptors, before.descriptors + 1);
 	// A window, its views and its save panel take far more than 40 KiB: a
 	// leak of any of them a hundred times over would show.
-	EXPECT_LT(after.residentKiB - before.residentKiB, 4096)
-		<< "resident memory grew from " << before.residentKiB << " KiB to " << after.residentKiB << " KiB";
+	if (kMemoryMeasurable) {
+		EXPECT_LT(after.residentKiB - before.residentKiB, 4096)
+			<< "resident memory grew from " << before.residentKiB << " KiB to " << after.residentKiB << " KiB";
+	}
 	std::printf("threads %ld -> %ld, descriptors %ld -> %ld, resident %ld -> %ld KiB\n", before.threads,
 		after.threads, before.descriptors, after.descriptors, before.residentKiB, after.residentKiB);
 }
