@@ -28,14 +28,7 @@ std::string Failure(const std::string& path, int error)
 
 }	// namespace
 
-std::string PathOf(const entry_ref& ref)
-{
-	if (ref.name.empty())
-		return ref.directory;
-	if (ref.directory == "/")
-		return "/" + ref.name;
-	return ref.directory + "/" + ref.name;
-}
+std::string PathOf(const entry_ref& ref) { return ref.Path(); }
 
 entry_ref FolderOf(const entry_ref& ref)
 {

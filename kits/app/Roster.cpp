@@ -90,17 +90,6 @@ private:
 	int fError;
 };
 
-std::string ProgramPath(const entry_ref& ref)
-{
-	std::string path = ref.directory;
-	if (!ref.name.empty()) {
-		if (path.back() != '/')
-			path += '/';
-		path += ref.name;
-	}
-	return path;
-}
-
 // Runs in the intermediate process, a copy of a possibly multithreaded
 // one: everything it touches was made before the fork, and it ends with
 // _exit so that no handler of ours runs twice.
@@ -143,7 +132,7 @@ status_t BRoster::Launch(const entry_ref* ref, int argc, const char* const* args
 		|| (argc > 0 && args == nullptr))
 		return B_BAD_VALUE;
 
-	std::string path = ProgramPath(*ref);
+	std::string path = ref->Path();
 	std::vector<char*> argv;
 	argv.reserve(static_cast<size_t>(argc) + 2);
 	argv.push_back(path.data());

@@ -6,3 +6,12 @@ entry_ref::entry_ref(const char* directoryPath, const char* leafName)
 	name(leafName != nullptr ? leafName : "")
 {
 }
+
+std::string entry_ref::Path() const
+{
+	if (name.empty())
+		return directory;
+	if (directory == "/")
+		return "/" + name;
+	return directory + "/" + name;
+}

@@ -10,6 +10,10 @@ struct entry_ref {
 
 	bool operator==(const entry_ref&) const = default;
 
+	// The entry's absolute path: {"/home/u", "a b"} is "/home/u/a b",
+	// {"/", "etc"} is "/etc", and the root {"/", ""} is "/".
+	std::string Path() const;
+
 	// Absolute path of the folder: "/" for the root, no trailing slash otherwise.
 	std::string directory;
 	// The leaf name; empty for the root itself.

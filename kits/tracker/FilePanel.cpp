@@ -8,15 +8,6 @@
 
 namespace {
 
-std::string PathOf(const entry_ref& ref)
-{
-	if (ref.name.empty())
-		return ref.directory;
-	if (ref.directory == "/")
-		return "/" + ref.name;
-	return ref.directory + "/" + ref.name;
-}
-
 std::string WorkingFolder()
 {
 	std::vector<char> buffer(256);
@@ -36,7 +27,7 @@ BFilePanel::BFilePanel(file_panel_mode mode, BMessenger* target, const entry_ref
 	fId(display::NewObjectId()),
 	fMode(mode),
 	fTarget(target != nullptr ? *target : BMessenger()),
-	fStartDirectory(start_directory != nullptr ? PathOf(*start_directory) : WorkingFolder()),
+	fStartDirectory(start_directory != nullptr ? start_directory->Path() : WorkingFolder()),
 	fMessage(message)
 {
 }
