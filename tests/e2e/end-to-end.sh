@@ -9,7 +9,11 @@ bin=$(cd "$1" && pwd)
 mkdir -p "$2"
 artefacts=$(cd "$2" && pwd)
 work=$(mktemp -d)
-. "$(dirname "$0")/xsession.sh"
+. "$(dirname "$0")/../support/xsession.sh"
+fail() {
+	echo "FAIL: $*" >&2
+	exit 1
+}
 trap 'stop_x_session; cat "$work/kaltro.log" >&2 2>/dev/null; rm -rf "$work"' EXIT
 start_x_session
 

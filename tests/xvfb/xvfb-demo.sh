@@ -8,9 +8,10 @@
 set -eu
 demo=$1
 work=$(mktemp -d)
-xvfb=""
-wm=""
+xvfb_pid=""
+wm_pid=""
 demo_pid=""
+. "$(dirname "$0")/../support/xsession.sh"
 
 fail() {
 	echo "FAIL: $*" >&2
@@ -24,56 +25,19 @@ fail() {
 }
 
 cleanup() {
-	for pid in $demo_pid $wm $xvfb; do
+	for pid in $demo_pid $wm_pid $xvfb_pid; do
 		kill "$pid" 2>/dev/null || true
 	done
-	for pid in $demo_pid $wm $xvfb; do
+	for pid in $demo_pid $wm_pid $xvfb_pid; do
 		wait "$pid" 2>/dev/null || true
 	done
 	rm -rf "$work"
 }
 trap cleanup EXIT
 
-# wait_until SECONDS COMMAND...: true once the command succeeds.
-wait_until() {
-	tries=$(($1 * 10))
-	shift
-	while [ "$tries" -gt 0 ]; do
-		"$@" >/dev/null 2>&1 && return 0
-		tries=$((tries - 1))
-		sleep 0.1
-	done
-	return 1
-}
-
-# Xvfb picks a free display number itself and tells it, so that tests
-# running side by side never share one.
-start_xvfb() {
-	Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
-	xvfb=$!
-	wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
-	DISPLAY=":$(cat "$work/display")"
-	export DISPLAY
-	wait_until 10 xdpyinfo || fail "Xvfb does not answer on $DISPLAY"
-}
-
 output_has() { grep -qxF "$1" "$work/out.txt"; }
 
-start_xvfb
-# Under load openbox now and then fails to connect at once; it gets three tries.
-start_wm() {
-	for attempt in 1 2 3; do
-		openbox >>"$work/openbox.log" 2>&1 &
-		wm=$!
-		wait_until 10 wmctrl -m && return 0
-		kill "$wm" 2>/dev/null || true
-		wait "$wm" 2>/dev/null || true
-		wm=""
-	done
-	fail "openbox did not start"
-}
-
-start_wm
+start_x_session
 
 "$demo" 200 150 501 291 >"$work/out.txt" 2>"$work/err.txt" &
 demo_pid=$!

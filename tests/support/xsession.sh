@@ -1,5 +1,6 @@
-# Sourced by the end-to-end tests: a private X server with a window
+# Sourced by the tests under Xvfb: a private X server with a window
 # manager, so that windows get a real close box, and helpers to drive it.
+# The sourcing script sets $work (a scratch folder) and defines fail().
 
 start_x_session() {
 	# Xvfb picks a free display itself, so tests side by side never share one.
@@ -10,19 +11,20 @@ start_x_session() {
 	export DISPLAY
 	unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 	wait_until 10 xdpyinfo || fail "Xvfb does not answer on $DISPLAY"
-	openbox >"$work/openbox.log" 2>&1 &
-	wm_pid=$!
-	wait_until 10 wmctrl -m || fail "the window manager did not start"
+	# Under load openbox now and then fails to connect at once.
+	for attempt in 1 2 3; do
+		openbox >>"$work/openbox.log" 2>&1 &
+		wm_pid=$!
+		wait_until 10 wmctrl -m && return 0
+		kill "$wm_pid" 2>/dev/null || true
+		wait "$wm_pid" 2>/dev/null || true
+	done
+	fail "the window manager did not start"
 }
 
 stop_x_session() {
 	kill "$wm_pid" "$xvfb_pid" 2>/dev/null || true
 	wait 2>/dev/null || true
-}
-
-fail() {
-	echo "FAIL: $*" >&2
-	exit 1
 }
 
 # wait_until SECONDS COMMAND...: runs the command every 0.1 s until it succeeds.
