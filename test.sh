@@ -32,3 +32,6 @@ echo "== ThreadSanitizer: the threaded tests"
 build build-tsan -DKALTRO_SANITIZE=thread
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
+
+echo "== a short fuzzing run of expansion and escaping"
+./fuzz/run 60

@@ -100,17 +100,17 @@ std::string DecodeValue(std::string_view text, size_t want, size_t* consumed, st
 	return value;
 }
 
+// True when the shell word holding the placeholder at `at` has no
+// character yet: quotes and a backslash make none themselves.
 bool StartsWord(std::string_view tmpl, size_t at)
 {
 	enum { kNone, kSingle, kDouble } quote = kNone;
 	bool escaped = false;
-	bool inWord = false;
-	bool afterOpeningQuote = false;
+	bool hasCharacter = false;
 	for (size_t i = 0; i < at && i < tmpl.size(); i++) {
-		afterOpeningQuote = false;
 		if (IsPlaceholderAt(tmpl, i)) {
 			// Whatever it inserts is part of the word.
-			inWord = true;
+			hasCharacter = true;
 			escaped = false;
 			i++;
 			continue;
@@ -118,29 +118,40 @@ bool StartsWord(std::string_view tmpl, size_t at)
 		const char c = tmpl[i];
 		if (escaped) {
 			escaped = false;
+			hasCharacter = true;
 			continue;
 		}
-		if (quote == kSingle) {
-			if (c == '\'')
-				quote = kNone;
-		} else if (quote == kDouble) {
-			if (c == '\\')
-				escaped = true;
-			else if (c == '"')
-				quote = kNone;
-		} else if (c == ' ' || c == '\t') {
-			inWord = false;
-		} else {
-			if (c == '\\')
-				escaped = true;
-			if (c == '\'' || c == '"') {
-				quote = c == '\'' ? kSingle : kDouble;
-				afterOpeningQuote = !inWord;
-			}
-			inWord = true;
+		switch (quote) {
+			case kSingle:
+				if (c == '\'')
+					quote = kNone;
+				else
+					hasCharacter = true;
+				break;
+			case kDouble:
+				if (c == '"') {
+					quote = kNone;
+				} else {
+					// A backslash here is a character unless it escapes.
+					hasCharacter = true;
+					escaped = c == '\\';
+				}
+				break;
+			case kNone:
+				if (c == ' ' || c == '\t')
+					hasCharacter = false;
+				else if (c == '\\')
+					escaped = true;
+				else if (c == '\'')
+					quote = kSingle;
+				else if (c == '"')
+					quote = kDouble;
+				else
+					hasCharacter = true;
+				break;
 		}
 	}
-	return (quote == kNone && !escaped && !inWord) || afterOpeningQuote;
+	return !hasCharacter;
 }
 
 std::string CheckLine(std::string_view tmpl, std::string_view folder, std::string_view leaf, int32_t index,

@@ -21,8 +21,9 @@ namespace oracle {
 std::string DecodeValue(std::string_view text, size_t want, size_t* consumed, std::string* error);
 
 // Whether the bytes before position at of tmpl leave a placeholder there
-// at the start of a shell word: the template's start, after an unquoted
-// blank, or right after an opening quote that itself starts a word.
+// at the start of a shell word: nothing of the word before it but quotes
+// or a backslash (the template's start, after an unquoted blank, after an
+// opening quote, an empty quote pair or a backslash that begin a word).
 bool StartsWord(std::string_view tmpl, size_t at);
 
 // Empty when line is what expanding tmpl for this entry must give: every

@@ -26,51 +26,55 @@ bool IsPlaceholder(char c)
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Follows the template's own quoting far enough to tell where shell words
-// begin.
+// Follows the template's own quoting far enough to tell whether a
+// placeholder begins a shell word: whether the word it stands in has not
+// yet produced a character. Quotes produce none, so `""%F`, `'%F'` and
+// `\%F` all begin their word.
 class WordTracker {
 public:
-	bool PlaceholderBeginsWord() const { return fAtWordStart || fAfterOpeningQuote; }
+	bool PlaceholderBeginsWord() const { return fWordEmpty; }
 
 	void PlaceholderInserted()
 	{
-		fAtWordStart = false;
-		fAfterOpeningQuote = false;
+		// Every value inserted is non-empty: a path, a name, digits.
+		fWordEmpty = false;
 		fEscaped = false;
 	}
 
 	void Byte(char c)
 	{
-		bool opening = false;
 		if (fEscaped) {
 			fEscaped = false;
+			fWordEmpty = false;
 		} else if (fQuote == Quote::None) {
-			bool wordStart = fAtWordStart;
-			fAtWordStart = IsBlank(c);
-			if (c == '\\')
+			if (IsBlank(c))
+				fWordEmpty = true;
+			else if (c == '\\')
 				fEscaped = true;
-			else if (c == '\'' || c == '"') {
+			else if (c == '\'' || c == '"')
 				fQuote = c == '\'' ? Quote::Single : Quote::Double;
-				opening = wordStart;
-			}
+			else
+				fWordEmpty = false;
 		} else if (fQuote == Quote::Single) {
 			if (c == '\'')
 				fQuote = Quote::None;
+			else
+				fWordEmpty = false;
+		} else if (c == '"') {
+			fQuote = Quote::None;
 		} else {
-			if (c == '\\')
-				fEscaped = true;
-			else if (c == '"')
-				fQuote = Quote::None;
+			// Between double quotes a backslash stays a character unless it
+			// escapes the next byte, which for a placeholder is unknown.
+			fEscaped = c == '\\';
+			fWordEmpty = false;
 		}
-		fAfterOpeningQuote = opening;
 	}
 
 private:
 	enum class Quote { None, Single, Double };
 	Quote fQuote = Quote::None;
-	bool fAtWordStart = true;	// after an unquoted blank, or at the start
-	bool fEscaped = false;
-	bool fAfterOpeningQuote = false;
+	bool fWordEmpty = true;		// nothing of the current word produced yet
+	bool fEscaped = false;		// the next byte is taken literally
 };
 
 }	// namespace

@@ -5,9 +5,9 @@
 // entry's name, both escaped by EscapeForShell, and %N the entry's position
 // from 1, in decimal. Any other percent sign is copied. Inserted text is
 // never scanned again. A name that begins with "-" gets "./" in front when
-// %F begins a shell word (at the template's start, after a blank, or right
-// after an opening quote that itself begins a word), so that it cannot be
-// taken for an option.
+// %F begins a shell word (nothing of the word before it but quotes or a
+// backslash: at the template's start, after a blank, after `"`, `''` or
+// `\`), so that it cannot be taken for an option.
 //
 //   template                        folder               name         index  line
 //   cp %F /boot/home/backup/%N.bak  /boot/home/photos    a.jpg        1      cp a.jpg /boot/home/backup/1.bak

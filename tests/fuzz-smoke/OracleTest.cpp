@@ -54,7 +54,8 @@ TEST(OracleTest, FindsWhereAWordStarts)
 		{"%F", true}, {"rm %F", true}, {"rm\t%F", true}, {"echo \"%F\"", true}, {"echo '%F'", true},
 		{"rm %P/%F", false}, {"cp old_%F", false}, {"echo \" %F\"", false}, {"echo a\\ %F", false},
 		{"echo \"a\"%F", false}, {"echo x\"%F\"", false}, {"echo \"'%F'\"", false}, {"%N%F", false},
-		{"%%F", false}, {"echo \\%F", false}, {"echo 'a b' %F", true},
+		{"%%F", false}, {"echo \\%F", true}, {"echo 'a b' %F", true}, {"rm \"\"%F", true},
+		{"rm ''%F", true}, {"echo \"\\%F\"", false}, {"rm ''x%F", false},
 	};
 	for (const auto& [tmpl, startsWord] : cases) {
 		const std::string text = tmpl;

@@ -64,6 +64,11 @@ const Expansion kExpansions[] = {
 	{"dash after a blank inside quotes", "echo \"a %F\"", "/tmp", "-n", 1, "echo \"a -n\""},
 	{"dash after a closing quote", "echo \"a \"%F", "/tmp", "-n", 1, "echo \"a \"-n"},
 	{"dash after an escaped blank", "echo \\ %F", "/tmp", "-n", 1, "echo \\ -n"},
+	{"dash after an empty quote pair", "rm \"\"%F", "/tmp", "-rf", 1, "rm \"\"./-rf"},
+	{"dash after empty single quotes", "rm ''%F", "/tmp", "-rf", 1, "rm ''./-rf"},
+	{"dash after a backslash", "rm \\%F", "/tmp", "-rf", 1, "rm \\./-rf"},
+	{"dash after a quoted backslash", "echo \"\\%F\"", "/tmp", "-n", 1, "echo \"\\-n\""},
+	{"dash after quoted text", "rm \"\"x%F", "/tmp", "-rf", 1, "rm \"\"x-rf"},
 	{"dash inside a name stays", "%F", "/tmp", "a-b", 1, "a-b"},
 };
 
