@@ -7,6 +7,11 @@ function(kaltro_warnings target)
 		-Wmissing-declarations
 		# Four-character command codes are part of the message protocol.
 		-Wno-multichar)
+	if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+		# GCC 12 at -O3 warns falsely about std::string concatenation
+		# inside libstdc++ (its bug 105651).
+		target_compile_options(${target} PRIVATE -Wno-restrict)
+	endif()
 	if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 		target_compile_options(${target} PRIVATE -Wno-four-char-constants)
 	endif()
