@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 #include "QtAlert.h"
 #include "PlatformProbe.h"
@@ -50,6 +53,23 @@ void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
 		std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
+// Loads fontconfig's configuration and font list into its caches.
+void WarmUpFontConfiguration()
+{
+	if (!FcInit())
+		return;
+	FcPattern* pattern = FcPatternCreate();
+	FcObjectSet* properties = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, nullptr);
+	if (pattern != nullptr && properties != nullptr) {
+		if (FcFontSet* fonts = FcFontList(nullptr, pattern, properties))
+			FcFontSetDestroy(fonts);
+	}
+	if (properties != nullptr)
+		FcObjectSetDestroy(properties);
+	if (pattern != nullptr)
+		FcPatternDestroy(pattern);
+}
+
 }	// namespace
 
 Display* StartQtDisplay() { return QtDisplay::Start(); }
@@ -82,7 +102,11 @@ void QtDisplay::Run()
 	QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 	static int argc = 1;
 	static char* argv[] = {program_invocation_name, nullptr};
+	// Reading the font configuration is a good part of the first window's
+	// cost; it goes on beside Qt's own start and is done before Qt needs it.
+	std::thread fontWarmUp(WarmUpFontConfiguration);
 	auto* application = new QApplication(argc, argv);
+	fontWarmUp.join();
 	application->setQuitOnLastWindowClosed(false);
 	// Qt's pixmap cache is a static that goes at exit on the main thread,
 	// which cannot stop the flush timer this thread would start for it.
