@@ -16,11 +16,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 
-#include "ChildProcess.h"
+#include "Subprocess.h"
 #include "QtDisplayFactory.h"
 
 namespace {
+
+// Variables to set, or to remove (nullopt); the rest stay as they are.
+using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 
 const char* const kVariables[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
 
@@ -138,15 +143,10 @@ TEST(ProbeWithServer, FindsARunningXServer)
 	posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
 	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-	std::vector<std::string> environment = ChangedEnvironment({});
-	std::vector<char*> environmentPointers;
-	for (std::string& variable : environment)
-		environmentPointers.push_back(variable.data());
-	environmentPointers.push_back(nullptr);
 	char program[] = "/usr/bin/Xvfb", displayFd[] = "-displayfd", fd[] = "3", noTcp[] = "-nolisten", tcp[] = "tcp";
 	char* arguments[] = {program, displayFd, fd, noTcp, tcp, nullptr};
 	pid_t server = -1;
-	int spawned = posix_spawn(&server, program, &actions, nullptr, arguments, environmentPointers.data());
+	int spawned = posix_spawn(&server, program, &actions, nullptr, arguments, environ);
 	posix_spawn_file_actions_destroy(&actions);
 	close(ready[1]);
 	ASSERT_EQ(spawned, 0);
@@ -176,12 +176,15 @@ TEST(ProbeWithServer, FindsARunningXServer)
 
 TEST(ProgramWithoutDisplay, EndsWithAMessageAndStatusOne)
 {
-	ChildOutcome outcome = RunChild({DISPLAY_CHILD, "alert"},
-		{{"QT_QPA_PLATFORM", std::nullopt}, {"DISPLAY", kNoServer}, {"WAYLAND_DISPLAY", std::nullopt}});
-	ASSERT_TRUE(outcome.ended) << "the program hung";
-	EXPECT_TRUE(outcome.exited) << "killed by signal " << outcome.status;
-	EXPECT_EQ(outcome.status, 1);
-	EXPECT_EQ(outcome.standardError,
+	Subprocess child;
+	child.arguments = {DISPLAY_CHILD, "alert"};
+	child.environment = {{"QT_QPA_PLATFORM", std::nullopt}, {"DISPLAY", kNoServer}, {"WAYLAND_DISPLAY", std::nullopt}};
+	child.timeLimitSeconds = 30;
+	Subprocess::Result outcome = child.Run();
+	ASSERT_FALSE(outcome.timedOut) << "the program hung";
+	EXPECT_EQ(outcome.signal, 0) << "killed by signal " << outcome.signal;
+	EXPECT_EQ(outcome.exitStatus, 1);
+	EXPECT_EQ(outcome.errors,
 		"display_child: cannot open a display: no X server accepts a connection at DISPLAY=\":4242\", "
 		"and WAYLAND_DISPLAY is not set\n");
 }
@@ -192,13 +195,17 @@ TEST(ProgramWithDisplay, EndsCleanlyWithWidgetsStillUp)
 {
 	for (const char* mode : {"shutdown", "return"}) {
 		SCOPED_TRACE(mode);
-		ChildOutcome outcome = RunChild({DISPLAY_CHILD, mode}, {{"QT_QPA_PLATFORM", "offscreen"}});
-		ASSERT_TRUE(outcome.ended) << "the program hung at exit";
-		EXPECT_TRUE(outcome.exited) << "killed by signal " << outcome.status;
-		EXPECT_EQ(outcome.status, 0);
+		Subprocess child;
+		child.arguments = {DISPLAY_CHILD, mode};
+		child.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
+		child.timeLimitSeconds = 30;
+		Subprocess::Result outcome = child.Run();
+		ASSERT_FALSE(outcome.timedOut) << "the program hung at exit";
+		EXPECT_EQ(outcome.signal, 0) << "killed by signal " << outcome.signal;
+		EXPECT_EQ(outcome.exitStatus, 0);
 		// Qt's offscreen platform notes what it cannot do; nothing else may show.
-		EXPECT_EQ(outcome.standardError.find("main() thread"), std::string::npos) << outcome.standardError;
-		EXPECT_EQ(outcome.standardError.find("another thread"), std::string::npos) << outcome.standardError;
+		EXPECT_EQ(outcome.errors.find("main() thread"), std::string::npos) << outcome.errors;
+		EXPECT_EQ(outcome.errors.find("another thread"), std::string::npos) << outcome.errors;
 	}
 }
 

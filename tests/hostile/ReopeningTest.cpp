@@ -95,11 +95,12 @@ TEST(Reopening, AHundredWindowsLeaveNoThreadsDescriptorsOrMemoryBehind)
 		ASSERT_NO_FATAL_FAILURE(OpenAndClose(folder, &selection));
 	Usage after = MeasureSettled(before);
 
-	// Qt keeps a helper thread and its descriptor for a while after some
-	// dialogs, so one of each may come or go; a leak per window would
-	// show a hundred.
-	EXPECT_LE(after.threads, before.threads + 1);
-	EXPECT_LE(after.descriptors, before.descriptors + 1);
+	// Qt's file watcher and GLib's worker pool keep a few threads and
+	// descriptors for a while (GLib's idle workers up to 15 s), so a few
+	// may come or go; a leak per window would show a hundred.
+	const long kSlack = 3;
+	EXPECT_LE(after.threads, before.threads + kSlack);
+	EXPECT_LE(after.descriptors, before.descriptors + kSlack);
 	// A window, its views and its save panel take far more than 40 KiB: a
 	// leak of any of them a hundred times over would show.
 	if (kMemoryMeasurable) {

@@ -18,6 +18,7 @@ struct Subprocess {
 
 	struct Result {
 		int exitStatus = -1;		// -1 unless it exited
+		int signal = 0;				// the signal that ended it, if one did
 		bool timedOut = false;
 		std::string output;
 		std::string errors;

@@ -132,5 +132,7 @@ Subprocess::Result Subprocess::Run() const
 	}
 	if (WIFEXITED(status))
 		result.exitStatus = WEXITSTATUS(status);
+	else if (WIFSIGNALED(status))
+		result.signal = WTERMSIG(status);
 	return result;
 }
