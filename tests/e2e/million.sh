@@ -1,0 +1,53 @@
+#!/bin/sh
+# A selection too large for any command line: a million files handed to
+# kaltro through --from-file open the window, and one save writes the
+# whole script, one line per file in order.
+# usage: million.sh BIN_DIR
+set -eu
+bin=$(cd "$1" && pwd)
+# On tmpfs where there is one: a million files on disk would take long.
+scratch=/dev/shm
+[ -d "$scratch" ] && [ -w "$scratch" ] || scratch=${TMPDIR:-/tmp}
+work=$(mktemp -d "$scratch/kaltro-million.XXXXXX")
+. "$(dirname "$0")/../support/xsession.sh"
+fail() {
+	echo "FAIL: $*" >&2
+	cat "$work/kaltro.log" >&2 2>/dev/null || true
+	exit 1
+}
+trap 'stop_x_session; rm -rf "$work"' EXIT
+start_x_session
+
+count=1000000
+folder="$work/files"
+mkdir "$folder"
+(cd "$folder" && seq 1 "$count" | sed 's/^/f/' | xargs touch)
+seq 1 "$count" | sed "s|^|$folder/f|" | tr '\n' '\0' >"$work/list"
+
+"$bin/kaltro" --from-file "$work/list" >"$work/kaltro.log" 2>&1 &
+kaltro=$!
+wait_until 120 xdotool search --onlyvisible --name '^Kaltro$' || fail "the window did not open"
+window=$(window_named '^Kaltro$')
+
+click_at "$window" 150 19
+xdotool type --delay 10 'echo %N %F'
+xdotool key Return
+click_at "$window" 237 123
+panel=$(window_named 'Save')
+xdotool windowactivate --sync "$panel" 2>/dev/null || true
+xdotool type --delay 10 'all.sh'
+xdotool key Return
+
+# The header, then "echo N fN" for every N in order.
+expected="$work/expected.sh"
+{ printf '#!/bin/sh\n\n'; seq 1 "$count" | sed 's/.*/echo & f&/'; } >"$expected"
+wait_until 120 cmp -s "$expected" "$folder/all.sh" || {
+	cmp "$expected" "$folder/all.sh" >&2 || true
+	fail "the script does not hold a line for every file"
+}
+
+wmctrl -c Kaltro
+status=0
+wait_for_exit "$kaltro" 30 || status=$?
+[ "$status" -eq 0 ] || fail "kaltro ended with status $status"
+echo "a million files: ok"
