@@ -36,12 +36,7 @@ xdotool key Return
 click_at "$window" 30 57
 xdotool windowactivate --sync "$window"
 import -window "$window" "$artefacts/kaltro-window.png"
-click_at "$window" 237 123
-
-panel=$(window_named 'Save')
-xdotool windowactivate --sync "$panel" 2>/dev/null || true
-xdotool type --delay 10 'script.sh'
-xdotool key Return
+save_as "$window" 'script.sh'
 
 expected="$work/expected.sh"
 printf '#!/bin/sh\n\n' >"$expected"

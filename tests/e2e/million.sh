@@ -32,11 +32,7 @@ window=$(window_named '^Kaltro$')
 click_at "$window" 150 19
 xdotool type --delay 10 'echo %N %F'
 xdotool key Return
-click_at "$window" 237 123
-panel=$(window_named 'Save')
-xdotool windowactivate --sync "$panel" 2>/dev/null || true
-xdotool type --delay 10 'all.sh'
-xdotool key Return
+save_as "$window" 'all.sh'
 
 # The header, then "echo N fN" for every N in order.
 expected="$work/expected.sh"

@@ -50,6 +50,16 @@ click_at() {
 	sleep 0.2
 }
 
+# save_as WINDOW NAME: presses the Kaltro window's Save button, then types
+# the name into the save panel and confirms it.
+save_as() {
+	click_at "$1" 237 123
+	panel=$(window_named 'Save')
+	xdotool windowactivate --sync "$panel" 2>/dev/null || true
+	xdotool type --delay 10 "$2"
+	xdotool key Return
+}
+
 # wait_for_exit PID SECONDS: waits for the process to end; gives its status.
 wait_for_exit() {
 	tries=$(($2 * 10))

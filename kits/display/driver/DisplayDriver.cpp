@@ -115,8 +115,12 @@ Child* DirectChild(QWidget* parent)
 	return parent->findChild<Child*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-QLineEdit* FieldOf(QWidget* view, const std::string& name, std::string& error)
+// The field of a text control in the window, made the active window.
+QLineEdit* ActiveField(const std::string& title, const std::string& name, std::string& error)
 {
+	QWidget* view = nullptr;
+	if (ActiveWindowWithView(title, name, &view, error) == nullptr)
+		return nullptr;
 	if (qobject_cast<QtTextControl*>(view) == nullptr) {
 		error = "the view \"" + name + "\" is not a text control";
 		return nullptr;
@@ -494,10 +498,7 @@ bool DisplayDriver::TypeText(const std::string& title, const std::string& name, 
 {
 	return Poll(
 		[title, name, text, replace](Nothing&, std::string& error) {
-			QWidget* view = nullptr;
-			if (ActiveWindowWithView(title, name, &view, error) == nullptr)
-				return false;
-			QLineEdit* field = FieldOf(view, name, error);
+			QLineEdit* field = ActiveField(title, name, error);
 			if (field == nullptr)
 				return false;
 			Focus(field);
@@ -513,10 +514,7 @@ bool DisplayDriver::PressEnter(const std::string& title, const std::string& name
 {
 	return Poll(
 		[title, name](Nothing&, std::string& error) {
-			QWidget* view = nullptr;
-			if (ActiveWindowWithView(title, name, &view, error) == nullptr)
-				return false;
-			QLineEdit* field = FieldOf(view, name, error);
+			QLineEdit* field = ActiveField(title, name, error);
 			if (field == nullptr)
 				return false;
 			Focus(field);
