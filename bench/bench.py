@@ -26,6 +26,7 @@ PARALLEL_RUNS = 3
 PARALLEL_MAX = SIZES[0]          # GNU parallel takes milliseconds per entry
 STARTUP_RUNS = 5 if QUICK else 20
 STARTUP_WARMUP = 2
+STARTUP_SETTLE = 0.2            # seconds between two starts
 MEMORY_SLACK_MB = 4.0            # "within a few MB"
 
 ENV = dict(os.environ, LC_ALL="C.UTF-8")
@@ -233,7 +234,12 @@ def bench_startup(root):
     samples = {name: [] for name, _ in candidates}
     with Xvfb() as x:
         for run in range(STARTUP_WARMUP + STARTUP_RUNS):
-            for name, argv in candidates:
+            # The order turns each round, so that no program always follows
+            # the same one (zenity's exit takes the X server and the kernel
+            # a while), and each start waits for the last one's to settle.
+            shift = run % len(candidates)
+            for name, argv in candidates[shift:] + candidates[:shift]:
+                time.sleep(STARTUP_SETTLE)
                 _, _, out = run_measured([tool("bench_startup_probe"), "Kaltro"] + argv,
                                          stdout=subprocess.PIPE, cwd=folder, env=x.env)
                 if run >= STARTUP_WARMUP:
@@ -338,7 +344,7 @@ def print_table(writing, expansion, startup, elapsed):
         print("   (not built yet: needs the script library)")
 
     print(f"\n3. Start-up under Xvfb: from the command to its window mapped and drawn "
-          f"(median of {STARTUP_RUNS} warm runs)")
+          f"(median of {STARTUP_RUNS} warm runs, order turned each round, {STARTUP_SETTLE:g} s apart)")
     print(f"   {'program':<24}{'mapped ms':>11}{'drawn ms':>10}{'ratio':>8}{'VmHWM MB':>10}")
     bare = startup.get("bare Qt 6 window")
     for name, r in startup.items():
