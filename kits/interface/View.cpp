@@ -70,14 +70,16 @@ BView* BView::ChildAt(int32 index) const
 	return fChildren[static_cast<size_t>(index)];
 }
 
-BView* BView::FindView(const char* name) const
+BView* BView::FindView(const char* name) const { return FindIn(fChildren, name); }
+
+BView* BView::FindIn(const std::vector<BView*>& views, const char* name)
 {
 	if (name == nullptr)
 		return nullptr;
-	for (BView* child : fChildren) {
-		if (child->Name() != nullptr && std::strcmp(child->Name(), name) == 0)
-			return child;
-		if (BView* found = child->FindView(name))
+	for (BView* view : views) {
+		if (view->Name() != nullptr && std::strcmp(view->Name(), name) == 0)
+			return view;
+		if (BView* found = FindIn(view->fChildren, name))
 			return found;
 	}
 	return nullptr;

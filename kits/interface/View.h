@@ -64,6 +64,8 @@ private:
 	// Moves and resizes the view as its resizing mode asks after its parent
 	// changed size by (dw, dh), then its children after it.
 	void ParentResized(float dw, float dh);
+	// The first of the views, or of their descendants, with that name.
+	static BView* FindIn(const std::vector<BView*>& views, const char* name);
 
 	const display::ObjectId fId;
 	BRect fFrame;

@@ -1,7 +1,6 @@
 #include "Window.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "AppDefs.h"
 #include "Button.h"
@@ -200,18 +199,7 @@ BView* BWindow::ChildAt(int32 index) const
 	return fTopViews[static_cast<size_t>(index)];
 }
 
-BView* BWindow::FindView(const char* name) const
-{
-	if (name == nullptr)
-		return nullptr;
-	for (BView* view : fTopViews) {
-		if (view->Name() != nullptr && std::strcmp(view->Name(), name) == 0)
-			return view;
-		if (BView* found = view->FindView(name))
-			return found;
-	}
-	return nullptr;
-}
+BView* BWindow::FindView(const char* name) const { return BView::FindIn(fTopViews, name); }
 
 void BWindow::SetTitle(const char* title)
 {

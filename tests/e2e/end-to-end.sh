@@ -10,10 +10,6 @@ mkdir -p "$2"
 artefacts=$(cd "$2" && pwd)
 work=$(mktemp -d)
 . "$(dirname "$0")/../support/xsession.sh"
-fail() {
-	echo "FAIL: $*" >&2
-	exit 1
-}
 trap 'stop_x_session; cat "$work/kaltro.log" >&2 2>/dev/null; rm -rf "$work"' EXIT
 start_x_session
 
@@ -56,8 +52,5 @@ wait_until 10 cmp -s "$ran" "$folder/ran.txt" || {
 }
 
 # The close box ends the window, and with it the command.
-wmctrl -c Kaltro
-status=0
-wait_for_exit "$kaltro" 10 || status=$?
-[ "$status" -eq 0 ] || fail "kaltro ended with status $status"
+close_kaltro "$kaltro" 10
 echo "end to end: ok"

@@ -42,8 +42,5 @@ wait_until 120 cmp -s "$expected" "$folder/all.sh" || {
 	fail "the script does not hold a line for every file"
 }
 
-wmctrl -c Kaltro
-status=0
-wait_for_exit "$kaltro" 30 || status=$?
-[ "$status" -eq 0 ] || fail "kaltro ended with status $status"
+close_kaltro "$kaltro" 30
 echo "a million files: ok"

@@ -10,10 +10,6 @@ mkdir -p "$2"
 artefacts=$(cd "$2" && pwd)
 work=$(mktemp -d)
 . "$(dirname "$0")/../support/xsession.sh"
-fail() {
-	echo "FAIL: $*" >&2
-	exit 1
-}
 trap 'stop_x_session; rm -rf "$work"' EXIT
 start_x_session
 

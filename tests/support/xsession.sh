@@ -1,6 +1,12 @@
 # Sourced by the tests under Xvfb: a private X server with a window
 # manager, so that windows get a real close box, and helpers to drive it.
-# The sourcing script sets $work (a scratch folder) and defines fail().
+# The sourcing script sets $work (a scratch folder); it may define its own
+# fail() after sourcing, to show more of what went wrong.
+
+fail() {
+	echo "FAIL: $*" >&2
+	exit 1
+}
 
 start_x_session() {
 	# Xvfb picks a free display itself, so tests side by side never share one.
@@ -69,4 +75,13 @@ wait_for_exit() {
 		sleep 0.1
 	done
 	wait "$1"
+}
+
+# close_kaltro PID SECONDS: presses the Kaltro window's close box; the
+# command must then end with status 0.
+close_kaltro() {
+	wmctrl -c Kaltro
+	status=0
+	wait_for_exit "$1" "$2" || status=$?
+	[ "$status" -eq 0 ] || fail "kaltro ended with status $status"
 }
