@@ -25,9 +25,8 @@ void process_refs(entry_ref directory, BMessage* selection, void* /*reserved*/)
 	thread_id thread = window->Thread();
 	window->Unlock();
 
-	// The window borrows directory and selection: never return before its
-	// thread has really ended.
+	// The window borrows directory and selection: the wait returns only
+	// once its thread has really ended.
 	status_t exitValue = 0;
-	while (wait_for_thread(thread, &exitValue) == B_INTERRUPTED) {
-	}
+	wait_for_thread(thread, &exitValue);
 }

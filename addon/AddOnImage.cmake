@@ -53,17 +53,13 @@ function(kaltro_addon_image target)
 	add_library(${target} MODULE ${image_SOURCES}
 		${KALTRO_ADDON_SOURCE_DIR}/AddOnResources.cpp
 		${CMAKE_BINARY_DIR}/addon-image/AddOnInterpreter.cpp)
-	target_link_libraries(${target} PRIVATE kits_support ${image_LIBS})
+	target_link_libraries(${target} PRIVATE kaltro_kits ${image_LIBS})
 	set(exports ${KALTRO_ADDON_SOURCE_DIR}/AddOnExports.map)
 	target_link_options(${target} PRIVATE
 		${KALTRO_START_FILE}
 		LINKER:-e,_start
 		LINKER:--version-script=${exports})
-	# An unresolved name would only show when the image is loaded. Clang
-	# leaves sanitizer runtimes to the program, so it cannot check this then.
-	if(NOT (KALTRO_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
-		target_link_options(${target} PRIVATE LINKER:--no-undefined)
-	endif()
+	kaltro_no_undefined(${target})
 	set_target_properties(${target} PROPERTIES
 		PREFIX ""
 		SUFFIX ""

@@ -1,19 +1,14 @@
-// The image's resources, kept in an ELF section of their own so that they
-// travel with the file when it is copied.
-//
-// Section ".kaltro.resources"; integers little-endian, nothing aligned:
-//   "KRSC"  uint32 version (1)  uint32 count
-//   then per resource:
-//   uint32 type  int32 id  uint32 name size  uint32 data size  name  data
-// The name has no terminator; the data is stored byte for byte ('MIMS' data
-// is the MIME string with its terminating NUL).
+// The image's resources, laid out at compile time in its resource section.
 #include <array>
 #include <cstddef>
 #include <string_view>
 
+#include "ResourceFormat.h"
 #include "SupportDefs.h"
 
 namespace {
+
+using namespace resource_format;
 
 struct Resource {
 	type_code type;
@@ -27,9 +22,6 @@ constexpr char kFileType[] = "application/x-vnd.Be-elfexecutable";
 constexpr Resource kResources[] = {
 	{'MIMS', 1, "BEOS:TYPE", std::string_view(kFileType, sizeof kFileType)},
 };
-
-constexpr size_t kHeaderSize = 12;
-constexpr size_t kEntryHeaderSize = 16;
 
 constexpr size_t SectionSize()
 {
@@ -57,8 +49,8 @@ constexpr Section BuildSection()
 {
 	Section section{};
 	size_t at = 0;
-	PutBytes(section, at, "KRSC");
-	Put32(section, at, 1);
+	PutBytes(section, at, kMagic);
+	Put32(section, at, kVersion);
 	Put32(section, at, static_cast<uint32>(std::size(kResources)));
 	for (const Resource& resource : kResources) {
 		Put32(section, at, resource.type);
@@ -79,6 +71,6 @@ constexpr Section BuildSection()
 #define KALTRO_UNPADDED
 #endif
 
-KALTRO_UNPADDED [[gnu::used, gnu::section(".kaltro.resources")]] const Section kSection = BuildSection();
+KALTRO_UNPADDED [[gnu::used, gnu::section(KALTRO_RESOURCE_SECTION)]] const Section kSection = BuildSection();
 
 }	// namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 
 namespace host {
 
@@ -12,8 +13,10 @@ std::vector<std::string> AddOnImageCandidates(const std::string& commandPath)
 {
 	std::vector<std::string> candidates;
 	size_t slash = commandPath.rfind('/');
-	if (!commandPath.empty() && commandPath[0] == '/' && slash != std::string::npos)
-		candidates.push_back(commandPath.substr(0, slash + 1) + KALTRO_ADDON_NAME);
+	if (!commandPath.empty() && commandPath[0] == '/' && slash != std::string::npos) {
+		std::filesystem::path besideCommand = commandPath.substr(0, slash + 1) + KALTRO_ADDON_FROM_COMMAND;
+		candidates.push_back(besideCommand.lexically_normal());
+	}
 	candidates.push_back(KALTRO_INSTALLED_ADDON);
 	return candidates;
 }

@@ -11,9 +11,11 @@ namespace host {
 
 typedef void (*process_refs_func)(entry_ref directory, BMessage* selection, void* reserved);
 
-// Where the image is looked for, in order: beside the running command
-// (commandPath, absolute), then where it was installed. Never the current
-// folder. An empty commandPath gives only the installed place.
+// Where the image is looked for, in order: where an install puts it
+// relative to the running command (commandPath, absolute), so that a moved
+// or staged install and the build tree find their own, then where it was
+// installed. Never the current folder. An empty commandPath gives only the
+// installed place.
 std::vector<std::string> AddOnImageCandidates(const std::string& commandPath);
 
 // The first candidate that is a file, or "" if there is none.

@@ -28,7 +28,8 @@ public:
 
 	// On the loop thread: ends the loop, deletes the looper and ends the
 	// thread; it does not come back (it unwinds the thread's stack, so never
-	// call it from a destructor). From any other thread: asks the loop to
+	// call it from a destructor, and a catch (...) around it must rethrow:
+	// one that swallows the unwind aborts the process). From any other thread: asks the loop to
 	// end and waits until the thread has ended (the lock is given up while
 	// waiting, taken first if the caller does not hold it); the looper is
 	// gone when Quit returns. A looper that never ran is deleted at once.

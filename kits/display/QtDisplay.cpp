@@ -15,9 +15,8 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include "DisplayBackend.h"
 #include "QtAlert.h"
-#include "PlatformProbe.h"
-#include "QtDisplayFactory.h"
 #include "QtSavePanel.h"
 #include "QtWindow.h"
 #include "RequestQueue.h"
@@ -72,10 +71,6 @@ void WarmUpFontConfiguration()
 
 }	// namespace
 
-Display* StartQtDisplay() { return QtDisplay::Start(); }
-
-void StopQtDisplay() { QtDisplay::Shutdown(); }
-
 QtDisplay* QtDisplay::Start()
 {
 	auto* display = new QtDisplay;
@@ -84,7 +79,6 @@ QtDisplay* QtDisplay::Start()
 		std::unique_lock guard(display->fStateLock);
 		display->fStateChanged.wait(guard, [display] { return display->fStarted; });
 	}
-	ReleaseProbeConnection();
 	sDisplay = display;
 	// The last resort, for a program whose main thread never made a
 	// request and that did not call Shutdown(): statics Qt makes after
@@ -271,3 +265,12 @@ void QtDisplay::DestroySavePanel(ObjectId panel)
 }
 
 }	// namespace display
+
+extern "C" __attribute__((visibility("default"))) const display::Backend* kaltro_display_backend()
+{
+	static const display::Backend backend{
+		[]() -> display::Display* { return display::QtDisplay::Start(); },
+		[] { display::QtDisplay::Shutdown(); },
+	};
+	return &backend;
+}

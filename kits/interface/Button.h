@@ -15,7 +15,11 @@ public:
 
 protected:
 	void FillState(display::ViewState& state) const override;
+	// Pressed and released on the display.
+	void DisplayEventReceived(BMessage* event) override;
 
 private:
+	void JoinedWindow() override;
+
 	bool fIsDefault = false;
 };

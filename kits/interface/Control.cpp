@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "Message.h"
 #include "Window.h"
 
 BControl::BControl(BRect frame, const char* name, const char* label, BMessage* message, uint32 resizingMode,
@@ -56,6 +57,13 @@ void BControl::FillState(display::ViewState& state) const
 	state.label = fLabel;
 	state.value = fValue;
 	state.enabled = fEnabled;
+}
+
+void BControl::DisplayEventReceived(BMessage* event)
+{
+	int32 value;
+	if (event->what == display::DISPLAY_VALUE_CHANGED && event->FindInt32("value", &value) == B_OK)
+		ValueChosen(value);
 }
 
 void BControl::ValueChosen(int32 value)

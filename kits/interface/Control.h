@@ -27,12 +27,13 @@ public:
 
 protected:
 	void FillState(display::ViewState& state) const override;
+	// A value the user chose on the display; subclasses handle their own
+	// events and pass the rest on to this.
+	void DisplayEventReceived(BMessage* event) override;
 
 private:
-	friend class BWindow;
-
 	// The user set the value on the display; the display shows it already.
-	virtual void ValueChosen(int32 value);
+	void ValueChosen(int32 value);
 
 	std::string fLabel;
 	int32 fValue = B_CONTROL_OFF;

@@ -1,5 +1,7 @@
 #include "TextControl.h"
 
+#include "Message.h"
+
 BTextControl::BTextControl(BRect frame, const char* name, const char* label, const char* text,
 	BMessage* message, uint32 resizingMode, uint32 flags)
 	:
@@ -62,8 +64,32 @@ void BTextControl::Commit()
 	Invoke();
 }
 
-void BTextControl::FocusLost()
+void BTextControl::CommitPendingInput()
 {
 	if (fChangedSinceCommit)
 		Commit();
+}
+
+void BTextControl::DisplayEventReceived(BMessage* event)
+{
+	switch (event->what) {
+		case display::DISPLAY_TEXT_CHANGED: {
+			std::string text;
+			if (event->FindString("text", &text) == B_OK)
+				TextEdited(text);
+			break;
+		}
+		case display::DISPLAY_TEXT_ENTER:
+			Commit();
+			break;
+		case display::DISPLAY_FOCUS_CHANGED: {
+			bool focused = true;
+			if (event->FindBool("focused", &focused) == B_OK && !focused)
+				CommitPendingInput();
+			break;
+		}
+		default:
+			BControl::DisplayEventReceived(event);
+			break;
+	}
 }

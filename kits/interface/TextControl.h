@@ -27,13 +27,14 @@ public:
 
 protected:
 	void FillState(display::ViewState& state) const override;
+	// Typing, Enter and the focus leaving the field.
+	void DisplayEventReceived(BMessage* event) override;
 
 private:
-	friend class BWindow;
+	void CommitPendingInput() override;
 
 	void TextEdited(const std::string& text);
 	void Commit();
-	void FocusLost();
 
 	std::string fText;
 	bool fChangedSinceCommit = false;

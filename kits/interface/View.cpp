@@ -28,6 +28,12 @@ BView::~BView()
 
 void BView::AttachedToWindow() {}
 
+void BView::DisplayEventReceived(BMessage*) {}
+
+void BView::CommitPendingInput() {}
+
+void BView::JoinedWindow() {}
+
 void BView::MessageReceived(BMessage* message) { BHandler::MessageReceived(message); }
 
 void BView::AddChild(BView* child, BView* sibling)
@@ -124,6 +130,7 @@ void BView::AttachSubtree(BWindow* window)
 	fWindow = window;
 	window->AddHandler(this);
 	window->ViewArrives(this);
+	JoinedWindow();
 	// Parents first: the display makes a view inside its parent.
 	PushState();
 	for (BView* child : fChildren)

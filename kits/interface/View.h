@@ -58,6 +58,15 @@ protected:
 private:
 	friend class BWindow;
 
+	// Hooks for the window, which calls them on its thread; each control
+	// overrides what concerns it, and a plain view ignores them.
+	// What the display reported about this view (see Display.h).
+	virtual void DisplayEventReceived(BMessage* event);
+	// Commits input the user made here and has not committed yet.
+	virtual void CommitPendingInput();
+	// The view has just joined its window, before AttachedToWindow.
+	virtual void JoinedWindow();
+
 	void AttachSubtree(BWindow* window);
 	void CallAttachedToWindow();
 	void DetachSubtree(bool tellDisplay);

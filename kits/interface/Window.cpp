@@ -3,10 +3,7 @@
 #include <algorithm>
 
 #include "AppDefs.h"
-#include "Button.h"
-#include "CheckBox.h"
 #include "Message.h"
-#include "TextControl.h"
 #include "View.h"
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
@@ -80,39 +77,6 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 void BWindow::HandleDisplayEvent(BMessage* event)
 {
 	switch (event->what) {
-		case display::DISPLAY_TEXT_CHANGED:
-			if (auto* control = dynamic_cast<BTextControl*>(EventView(event))) {
-				std::string text;
-				if (event->FindString("text", &text) == B_OK)
-					control->TextEdited(text);
-			}
-			break;
-		case display::DISPLAY_TEXT_ENTER:
-			if (auto* control = dynamic_cast<BTextControl*>(EventView(event)))
-				control->Commit();
-			break;
-		case display::DISPLAY_FOCUS_CHANGED:
-			if (auto* control = dynamic_cast<BTextControl*>(EventView(event))) {
-				bool focused = true;
-				if (event->FindBool("focused", &focused) == B_OK && !focused)
-					control->FocusLost();
-			}
-			break;
-		case display::DISPLAY_CLICKED:
-			if (auto* button = dynamic_cast<BButton*>(EventView(event))) {
-				// What was typed counts before the press, even where the
-				// button takes no focus from the field.
-				CommitPendingText();
-				button->Invoke();
-			}
-			break;
-		case display::DISPLAY_VALUE_CHANGED:
-			if (auto* control = dynamic_cast<BControl*>(EventView(event))) {
-				int32 value;
-				if (event->FindInt32("value", &value) == B_OK)
-					control->ValueChosen(value);
-			}
-			break;
 		case display::DISPLAY_CLOSE_REQUESTED:
 			if (QuitRequested())
 				Quit();
@@ -126,6 +90,13 @@ void BWindow::HandleDisplayEvent(BMessage* event)
 			break;
 		}
 		default:
+			if (BView* view = EventView(event)) {
+				// What was typed counts before a press, even where the
+				// button takes no focus from the field.
+				if (event->what == display::DISPLAY_CLICKED)
+					CommitPendingInput();
+				view->DisplayEventReceived(event);
+			}
 			break;
 	}
 }
@@ -163,12 +134,10 @@ void BWindow::Resized(float width, float height)
 		view->ParentResized(dw, dh);
 }
 
-void BWindow::CommitPendingText()
+void BWindow::CommitPendingInput()
 {
-	for (const auto& [id, view] : fViews) {
-		if (auto* control = dynamic_cast<BTextControl*>(view))
-			control->FocusLost();
-	}
+	for (const auto& [id, view] : fViews)
+		view->CommitPendingInput();
 }
 
 void BWindow::AddChild(BView* view, BView* sibling)
@@ -207,25 +176,7 @@ void BWindow::SetTitle(const char* title)
 	display::Get().UpdateWindow(fState);
 }
 
-void BWindow::SetDefaultButton(BButton* button)
-{
-	if (button == fDefaultButton)
-		return;
-	BButton* previous = fDefaultButton;
-	fDefaultButton = button;
-	if (previous != nullptr)
-		previous->MakeDefault(false);
-	if (button != nullptr)
-		button->MakeDefault(true);
-}
-
-void BWindow::ViewArrives(BView* view)
-{
-	fViews[view->fId] = view;
-	auto* button = dynamic_cast<BButton*>(view);
-	if (button != nullptr && button->IsDefault())
-		SetDefaultButton(button);
-}
+void BWindow::ViewArrives(BView* view) { fViews[view->fId] = view; }
 
 void BWindow::ViewLeaves(BView* view)
 {

@@ -32,7 +32,8 @@ public:
 	bool IsHidden() const { return fHidden; }
 
 	// Handles what the display reports (see Display.h), in order, on the
-	// window's thread; passes anything else on to the looper.
+	// window's thread: what concerns a view goes to that view. Passes
+	// anything else on to the looper.
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
 
 	// Takes the view as a top view of the window, before sibling or last.
@@ -53,7 +54,7 @@ public:
 	uint32 Workspaces() const { return fWorkspace; }
 
 	// The button that Enter would press; null when none.
-	BButton* DefaultButton() const { return fDefaultButton; }
+	BButton* DefaultButton() const;
 	void SetDefaultButton(BButton* button);
 
 private:
@@ -62,7 +63,7 @@ private:
 	void HandleDisplayEvent(BMessage* event);
 	BView* EventView(const BMessage* event) const;
 	void Resized(float width, float height);
-	void CommitPendingText();
+	void CommitPendingInput();
 	void ViewArrives(BView* view);
 	void ViewLeaves(BView* view);
 	display::ObjectId Id() const { return fState.id; }
@@ -73,5 +74,5 @@ private:
 	bool fShownOnce = false;
 	std::vector<BView*> fTopViews;
 	std::map<display::ObjectId, BView*> fViews;
-	BButton* fDefaultButton = nullptr;
+	BView* fDefaultButton = nullptr;		// a BButton
 };

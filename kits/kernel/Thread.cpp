@@ -3,11 +3,14 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -17,32 +20,57 @@ struct ThreadRecord {
 	pthread_t handle{};
 	bool started = false;
 	bool joining = false;
-	bool ended = false;
+	bool joined = false;
 	status_t exitValue = B_OK;
 	std::mutex lock;
-	std::condition_variable endedChanged;
+	std::condition_variable joinedChanged;
 };
 
-// Records live in a registry until their thread has been waited for.
-std::mutex sRegistryLock;
-std::map<thread_id, std::shared_ptr<ThreadRecord>>& Registry()
+// A spawned thread keeps its record until it has been joined. Then only
+// its exit value stays, for whoever waits for it afterwards.
+struct Registry {
+	std::mutex lock;
+	std::map<thread_id, std::shared_ptr<ThreadRecord>> live;
+	std::vector<std::pair<thread_id, status_t>> ended;		// by id
+
+	bool EndedValue(thread_id thread, status_t* value) const
+	{
+		auto it = EndedAt(thread);
+		if (it == ended.end() || it->first != thread)
+			return false;
+		*value = it->second;
+		return true;
+	}
+
+	void Ended(thread_id thread, status_t value)
+	{
+		live.erase(thread);
+		// Threads mostly end in the order they began: this is near the end.
+		ended.insert(EndedAt(thread), {thread, value});
+	}
+
+	std::vector<std::pair<thread_id, status_t>>::const_iterator EndedAt(thread_id thread) const
+	{
+		return std::lower_bound(ended.begin(), ended.end(), thread,
+			[](const std::pair<thread_id, status_t>& entry, thread_id id) { return entry.first < id; });
+	}
+};
+
+Registry& Threads()
 {
-	static auto* registry = new std::map<thread_id, std::shared_ptr<ThreadRecord>>;
+	static auto* registry = new Registry;
 	return *registry;
 }
 
 std::atomic<thread_id> sNextId{1};
 thread_local thread_id tCurrentId = 0;
 
-struct ExitThread {
-	status_t value;
-};
-
 std::shared_ptr<ThreadRecord> Find(thread_id thread)
 {
-	std::lock_guard guard(sRegistryLock);
-	auto it = Registry().find(thread);
-	return it == Registry().end() ? nullptr : it->second;
+	Registry& threads = Threads();
+	std::lock_guard guard(threads.lock);
+	auto it = threads.live.find(thread);
+	return it == threads.live.end() ? nullptr : it->second;
 }
 
 struct StartArgs {
@@ -54,12 +82,7 @@ void* Trampoline(void* raw)
 {
 	std::unique_ptr<StartArgs> args(static_cast<StartArgs*>(raw));
 	tCurrentId = args->id;
-	status_t result = B_OK;
-	try {
-		result = args->record->func(args->record->data);
-	} catch (const ExitThread& exit) {
-		result = exit.value;
-	}
+	status_t result = args->record->func(args->record->data);
 	return reinterpret_cast<void*>(static_cast<intptr_t>(result));
 }
 
@@ -73,8 +96,9 @@ thread_id spawn_thread(thread_func func, const char*, int32, void* data)
 	record->func = func;
 	record->data = data;
 	thread_id id = sNextId++;
-	std::lock_guard guard(sRegistryLock);
-	Registry()[id] = record;
+	Registry& threads = Threads();
+	std::lock_guard guard(threads.lock);
+	threads.live[id] = record;
 	return id;
 }
 
@@ -97,27 +121,43 @@ status_t resume_thread(thread_id thread)
 
 status_t wait_for_thread(thread_id thread, status_t* exitValue)
 {
-	auto record = Find(thread);
-	if (!record)
-		return B_BAD_THREAD_ID;
-	std::unique_lock guard(record->lock);
-	if (!record->started)
-		return B_BAD_THREAD_ID;
-	if (!record->joining) {
-		// The first waiter joins; later ones wait for that join to finish.
-		record->joining = true;
-		guard.unlock();
-		void* result = nullptr;
-		pthread_join(record->handle, &result);
-		guard.lock();
-		record->exitValue = static_cast<status_t>(reinterpret_cast<intptr_t>(result));
-		record->ended = true;
-		record->endedChanged.notify_all();
-	} else {
-		record->endedChanged.wait(guard, [&] { return record->ended; });
+	status_t value = B_OK;
+	std::shared_ptr<ThreadRecord> record;
+	{
+		Registry& threads = Threads();
+		std::lock_guard guard(threads.lock);
+		auto it = threads.live.find(thread);
+		if (it != threads.live.end())
+			record = it->second;
+		else if (!threads.EndedValue(thread, &value))
+			return B_BAD_THREAD_ID;
+	}
+	if (record) {
+		std::unique_lock guard(record->lock);
+		if (!record->started)
+			return B_BAD_THREAD_ID;
+		if (!record->joining) {
+			// The first waiter joins; later ones wait for that join to finish.
+			record->joining = true;
+			guard.unlock();
+			void* result = nullptr;
+			pthread_join(record->handle, &result);
+			record->exitValue = static_cast<status_t>(reinterpret_cast<intptr_t>(result));
+			{
+				Registry& threads = Threads();
+				std::lock_guard registryGuard(threads.lock);
+				threads.Ended(thread, record->exitValue);
+			}
+			guard.lock();
+			record->joined = true;
+			record->joinedChanged.notify_all();
+		} else {
+			record->joinedChanged.wait(guard, [&] { return record->joined; });
+		}
+		value = record->exitValue;
 	}
 	if (exitValue != nullptr)
-		*exitValue = record->exitValue;
+		*exitValue = value;
 	return B_OK;
 }
 
@@ -132,6 +172,7 @@ thread_id find_thread(const char* name)
 
 void exit_thread(status_t exitValue)
 {
-	// Unwinds to the trampoline so that destructors on the way run.
-	throw ExitThread{exitValue};
+	// A forced unwind: the destructors on the way run, and a catch (...)
+	// that does not rethrow ends the process instead of the unwind.
+	pthread_exit(reinterpret_cast<void*>(static_cast<intptr_t>(exitValue)));
 }

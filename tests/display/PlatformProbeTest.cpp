@@ -20,7 +20,7 @@
 #include <optional>
 
 #include "Subprocess.h"
-#include "QtDisplayFactory.h"
+#include "PlatformProbe.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ TEST_F(ProbeTest, DecidesFromThePlatformAndWhatIsThere)
 		SCOPED_TRACE(test.what);
 		ScopedEnvironment environment(test.environment);
 		std::string whyNot;
-		EXPECT_EQ(display::QtDisplayPossible(&whyNot), test.possible);
+		EXPECT_EQ(display::DisplayPossible(&whyNot), test.possible);
 		if (!test.possible)
 			EXPECT_NE(whyNot.find(test.reasonHas), std::string::npos) << whyNot;
 		else
@@ -162,7 +162,7 @@ TEST(ProbeWithServer, FindsARunningXServer)
 		SCOPED_TRACE(platform);
 		ScopedEnvironment changed({{"QT_QPA_PLATFORM", platform}, {"DISPLAY", ":" + number}});
 		std::string whyNot;
-		EXPECT_TRUE(display::QtDisplayPossible(&whyNot)) << whyNot;
+		EXPECT_TRUE(display::DisplayPossible(&whyNot)) << whyNot;
 		// Qt connects right after the probe. Had the probe left, a server
 		// with no other client would be resetting and turn Qt away.
 		xcb_connection_t* qt = xcb_connect(nullptr, nullptr);

@@ -3,11 +3,12 @@
 # add-on image run as a program shows its About alert and ends with status
 # 0 once OK is pressed, whatever its arguments; the kaltro command with no
 # file shows "No files selected." and ends with status 0 after OK.
-# usage: standalone-alerts.sh BIN_DIR ARTEFACT_DIR
+# usage: standalone-alerts.sh BIN_DIR IMAGE ARTEFACT_DIR
 set -eu
 bin=$(cd "$1" && pwd)
-mkdir -p "$2"
-artefacts=$(cd "$2" && pwd)
+image=$2
+mkdir -p "$3"
+artefacts=$(cd "$3" && pwd)
 work=$(mktemp -d)
 . "$(dirname "$0")/../support/xsession.sh"
 trap 'stop_x_session; rm -rf "$work"' EXIT
@@ -32,7 +33,7 @@ alert_then_ok() {
 	[ "$status" -eq 0 ] || fail "$* ended with status $status"
 }
 
-alert_then_ok 'About\.\.\.' image-about.png "$bin/Kaltro"
-alert_then_ok 'About\.\.\.' image-about-args.png "$bin/Kaltro" --some -args "$work"
+alert_then_ok 'About\.\.\.' image-about.png "$image"
+alert_then_ok 'About\.\.\.' image-about-args.png "$image" --some -args "$work"
 alert_then_ok 'Alert' no-files.png "$bin/kaltro"
 echo "standalone alerts: ok"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <sstream>
 
@@ -13,15 +14,8 @@
 
 namespace {
 
-// The stand-in always; the real image once it is built.
-std::vector<std::string> Images()
-{
-	std::vector<std::string> images = {TEST_IMAGE};
-#ifdef REAL_IMAGE
-	images.push_back(REAL_IMAGE);
-#endif
-	return images;
-}
+// The stand-in and the real image.
+std::vector<std::string> Images() { return {TEST_IMAGE, REAL_IMAGE}; }
 
 Subprocess::Result RunTool(const std::string& tool, std::vector<std::string> arguments)
 {
@@ -111,9 +105,12 @@ TEST(AddOnImage, LoadRefusesWhatIsNoImageOrHasNoProcessRefs)
 
 TEST(AddOnImage, IsLookedForBesideTheCommandThenWhereInstalledNeverInTheCurrentFolder)
 {
+	// Where an install beside the command puts it: lib/kaltro/ for the
+	// usual prefixes.
 	std::vector<std::string> candidates = host::AddOnImageCandidates("/opt/k/bin/kaltro");
 	ASSERT_EQ(candidates.size(), 2u);
-	EXPECT_EQ(candidates[0], "/opt/k/bin/Kaltro");
+	EXPECT_EQ(candidates[0], std::filesystem::path("/opt/k/bin/" LIBRARY_FOLDER_FROM_COMMAND "/Kaltro").lexically_normal());
+	EXPECT_EQ(candidates[0].rfind("/opt/k/", 0), 0u);
 	EXPECT_EQ(candidates[1][0], '/');
 	EXPECT_EQ(host::AddOnImageCandidates("kaltro"), std::vector<std::string>{candidates[1]});
 	EXPECT_EQ(host::AddOnImageCandidates(""), std::vector<std::string>{candidates[1]});
@@ -138,9 +135,9 @@ TEST(ImageResources, TheImageCarriesItsFileTypeAlsoWhenCopiedOrStripped)
 		ASSERT_EQ(RunTool("strip", {stripped}).exitStatus, 0);
 		for (const std::string& path : {image, copy, stripped}) {
 			SCOPED_TRACE(path);
-			std::vector<host::ImageResource> resources;
+			std::vector<testing_support::ImageResource> resources;
 			std::string whyNot;
-			ASSERT_TRUE(host::ReadImageResources(path, &resources, &whyNot)) << whyNot;
+			ASSERT_TRUE(testing_support::ReadImageResources(path, &resources, &whyNot)) << whyNot;
 			ASSERT_EQ(resources.size(), 1u);
 			EXPECT_EQ(resources[0].type, static_cast<type_code>('MIMS'));
 			EXPECT_EQ(resources[0].id, 1);
@@ -166,9 +163,9 @@ TEST(ImageResources, FilesWithoutTheSectionAreRefused)
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.path);
-		std::vector<host::ImageResource> resources;
+		std::vector<testing_support::ImageResource> resources;
 		std::string whyNot;
-		EXPECT_FALSE(host::ReadImageResources(test.path, &resources, &whyNot));
+		EXPECT_FALSE(testing_support::ReadImageResources(test.path, &resources, &whyNot));
 		EXPECT_NE(whyNot.find(test.message), std::string::npos) << whyNot;
 	}
 }
@@ -194,9 +191,9 @@ TEST(ImageResources, SectionsAreParsedOrRefusedWhole)
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.whyNot);
-		std::vector<host::ImageResource> resources;
+		std::vector<testing_support::ImageResource> resources;
 		std::string whyNot;
-		bool parsed = host::ParseResourceSection(test.bytes, &resources, &whyNot);
+		bool parsed = testing_support::ParseResourceSection(test.bytes, &resources, &whyNot);
 		EXPECT_EQ(parsed, test.whyNot.empty());
 		if (!parsed) {
 			EXPECT_NE(whyNot.find(test.whyNot), std::string::npos) << whyNot;

@@ -553,17 +553,14 @@ TEST(SystemEntries, TheBuildWritesThoseThatFileManagersReadSystemWide)
 
 // Each entry, expanded the way its file manager expands it, starts the
 // kaltro that wrote it with the selection as separate arguments; the
-// stand-in image beside that kaltro records what arrives.
+// stand-in image installed with that kaltro records what arrives.
 TEST(FileManagerHookUps, EachEntryHandsTheSelectionToKaltroWhole)
 {
 	TemporaryFolder root;
 	std::string bin = root / "bin 'q' \"dq\" {a,b} $x 100%";
 	std::string files = root / "files";
-	MakeFolders(bin);
+	InstallCommandWithTestImage(bin);
 	MakeFolders(files + "/folder with space");
-	CopyWholeFile(KALTRO_COMMAND, bin + "/kaltro");
-	chmod((bin + "/kaltro").c_str(), 0755);
-	CopyWholeFile(TEST_IMAGE, bin + "/Kaltro");
 	std::vector<std::string> names = {"plain.txt", "with space.txt", "it's \"quoted\".txt",
 		"{a,b}.txt", "$HOME and `x`.txt", "-dash.txt", "folder with space"};
 	for (const std::string& name : names) {

@@ -12,26 +12,24 @@ namespace {
 
 using namespace std::string_literals;
 
-// folder/
-//   bin/kaltro  bin/Kaltro (the stand-in)
+// folder/, laid out as an install is:
+//   bin/kaltro  lib/kaltro/Kaltro (the stand-in)  lib/kaltro/libkaltro_kits.so
 //   files/a.txt  files/b c.txt  files/sub/d.txt  files/dangling -> nowhere
 //   other/
 class HostProcess : public testing::Test {
 protected:
 	void SetUp() override
 	{
-		MakeFolders(fFolder / "bin");
+		fImage = InstallCommandWithTestImage(fFolder / "bin");
 		MakeFolders(fFolder / "files/sub");
 		MakeFolders(fFolder / "other");
-		CopyWholeFile(KALTRO_COMMAND, Command());
-		chmod(Command().c_str(), 0755);
-		CopyWholeFile(TEST_IMAGE, fFolder / "bin/Kaltro");
 		for (const char* name : {"a.txt", "b c.txt", "sub/d.txt"})
 			WriteWholeFile(Files() + "/" + name, name);
 		ASSERT_EQ(symlink("nowhere", (Files() + "/dangling").c_str()), 0);
 	}
 
 	std::string Command() const { return fFolder / "bin/kaltro"; }
+	const std::string& Image() const { return fImage; }
 	std::string Files() const { return fFolder / "files"; }
 
 	Subprocess::Result Run(std::vector<std::string> arguments, const std::string& input = "")
@@ -52,6 +50,7 @@ protected:
 	AddOnRecord Record() const { return ReadAddOnRecord(fFolder / "record"); }
 
 	TemporaryFolder fFolder;
+	std::string fImage;
 	std::vector<std::pair<std::string, std::optional<std::string>>> fEnvironment;
 };
 
@@ -160,14 +159,14 @@ TEST_F(HostProcess, AnImageThatCannotBeLoadedOrHasNoProcessRefsIsAnError)
 		std::string message;
 	} cases[] = {
 		{"text", "kaltro: cannot load the add-on image: "},
-		{NO_ENTRY_IMAGE, "kaltro: the add-on image '" + (fFolder / "bin/Kaltro") + "' has no process_refs\n"},
+		{NO_ENTRY_IMAGE, "kaltro: the add-on image '" + Image() + "' has no process_refs\n"},
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.image);
 		if (test.image == "text")
-			WriteWholeFile(fFolder / "bin/Kaltro", "not an image", 0755);
+			WriteWholeFile(Image(), "not an image", 0755);
 		else
-			CopyWholeFile(test.image, fFolder / "bin/Kaltro");
+			CopyWholeFile(test.image, Image());
 		Subprocess::Result result = Run({"a.txt"});
 		EXPECT_EQ(result.exitStatus, 1);
 		EXPECT_EQ(result.errors.rfind(test.message, 0), 0u) << result.errors;
@@ -177,14 +176,14 @@ TEST_F(HostProcess, AnImageThatCannotBeLoadedOrHasNoProcessRefsIsAnError)
 
 TEST_F(HostProcess, AMissingImageIsAnErrorAndTheCurrentFolderIsNotSearched)
 {
-	unlink((fFolder / "bin/Kaltro").c_str());
+	unlink(Image().c_str());
 	CopyWholeFile(TEST_IMAGE, Files() + "/Kaltro");
 	Subprocess::Result result = Run({"a.txt"});
 	if (result.exitStatus == 0)
 		GTEST_SKIP() << "an installed add-on image was found: " << result.errors;
 	EXPECT_EQ(result.exitStatus, 1);
 	EXPECT_EQ(result.errors.rfind("kaltro: cannot find the add-on image; looked for '"
-		+ (fFolder / "bin/Kaltro") + "' and '", 0), 0u) << result.errors;
+		+ Image() + "' and '", 0), 0u) << result.errors;
 	EXPECT_FALSE(Record().called);
 }
 

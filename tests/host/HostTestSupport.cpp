@@ -54,6 +54,18 @@ void MakeFolders(const std::string& path)
 	std::filesystem::create_directories(path);
 }
 
+std::string InstallCommandWithTestImage(const std::string& bin)
+{
+	std::string libraries = std::filesystem::path(bin + "/" LIBRARY_FOLDER_FROM_COMMAND).lexically_normal();
+	MakeFolders(bin);
+	MakeFolders(libraries);
+	CopyWholeFile(KALTRO_COMMAND, bin + "/kaltro");
+	chmod((bin + "/kaltro").c_str(), 0755);
+	CopyWholeFile(KITS_LIBRARY, libraries + "/" + std::filesystem::path(KITS_LIBRARY).filename().string());
+	CopyWholeFile(TEST_IMAGE, libraries + "/Kaltro");
+	return libraries + "/Kaltro";
+}
+
 bool Exists(const std::string& path)
 {
 	struct stat info;

@@ -30,6 +30,11 @@ bool Exists(const std::string& path);
 // The program's path found on $PATH, or "".
 std::string FindProgram(const std::string& name);
 
+// Copies the kaltro command into the folder bin, and the kits and the
+// stand-in image to where that command finds them, as an install lays them
+// out. Gives the image's path.
+std::string InstallCommandWithTestImage(const std::string& bin);
+
 // What the test image's process_refs was given.
 struct AddOnRecord {
 	bool called = false;

@@ -1,9 +1,10 @@
 # Installs the build into a staging folder (DESTDIR) and checks that the
-# command, the add-on image, the man page and the system-wide file manager
-# entries land where file managers and man look, calling the installed
-# command.
+# command, the add-on image with its libraries, the man page and the
+# system-wide file manager entries land where file managers and man look,
+# calling the installed command, and that the staged files find one another
+# there.
 #   cmake -DBUILD_DIR=... -DSTAGE=... -DBINDIR=... -DLIBDIR=... -DDATADIR=...
-#         -DMANDIR=... -DWITH_IMAGE=ON|OFF -P InstallCheck.cmake
+#         -DMANDIR=... -P InstallCheck.cmake
 file(REMOVE_RECURSE ${STAGE})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${STAGE} ${CMAKE_COMMAND} --install ${BUILD_DIR}
 	RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE errors)
@@ -11,15 +12,15 @@ if(failed)
 	message(FATAL_ERROR "cmake --install failed: ${errors}")
 endif()
 
+set(libraries ${LIBDIR}/kaltro/libkaltro_kits.so ${LIBDIR}/kaltro/libkaltro_qt_display.so)
 set(expected
 	${BINDIR}/kaltro
+	${LIBDIR}/kaltro/Kaltro
+	${libraries}
 	${MANDIR}/man1/kaltro.1
 	${DATADIR}/nemo/actions/kaltro.nemo_action
 	${DATADIR}/kio/servicemenus/kaltro.desktop
 	${DATADIR}/file-manager/actions/kaltro.desktop)
-if(WITH_IMAGE)
-	list(APPEND expected ${LIBDIR}/kaltro/Kaltro)
-endif()
 foreach(path ${expected})
 	if(NOT EXISTS ${STAGE}${path})
 		message(FATAL_ERROR "not installed: ${path}")
@@ -39,8 +40,20 @@ foreach(entry nemo/actions/kaltro.nemo_action kio/servicemenus/kaltro.desktop
 		message(FATAL_ERROR "${entry} does not call the installed command: ${exec}")
 	endif()
 endforeach()
-execute_process(COMMAND ${STAGE}${BINDIR}/kaltro --version OUTPUT_VARIABLE version)
+execute_process(COMMAND ${STAGE}${BINDIR}/kaltro --version OUTPUT_VARIABLE version ERROR_VARIABLE errors)
 if(NOT version STREQUAL "kaltro 1.0\n")
-	message(FATAL_ERROR "the installed command says: ${version}")
+	message(FATAL_ERROR "the installed command says: ${version}${errors}")
 endif()
+# Each staged file loads the kits staged beside it, not those of the build
+# tree or of another install; the command needs no Qt until a window opens.
+foreach(file ${BINDIR}/kaltro ${LIBDIR}/kaltro/Kaltro ${LIBDIR}/kaltro/libkaltro_qt_display.so)
+	execute_process(COMMAND ldd ${STAGE}${file} OUTPUT_VARIABLE needs RESULT_VARIABLE failed)
+	string(FIND "${needs}" "libkaltro_kits.so => ${STAGE}/" staged)
+	if(failed OR staged EQUAL -1)
+		message(FATAL_ERROR "${file} does not load the staged kits:\n${needs}")
+	endif()
+	if(file STREQUAL "${BINDIR}/kaltro" AND needs MATCHES "libQt")
+		message(FATAL_ERROR "the command links Qt:\n${needs}")
+	endif()
+endforeach()
 file(REMOVE_RECURSE ${STAGE})

@@ -6,13 +6,13 @@
 #include <fstream>
 #include <iterator>
 
-namespace host {
+#include "ResourceFormat.h"
+
+namespace testing_support {
 
 namespace {
 
-constexpr char kSectionName[] = ".kaltro.resources";
-constexpr std::string_view kMagic = "KRSC";
-constexpr uint32 kVersion = 1;
+using namespace resource_format;
 
 // Reads little-endian integers and byte runs, refusing to run past the end.
 class ByteReader {
@@ -180,4 +180,4 @@ bool ReadImageResources(const std::string& path, std::vector<ImageResource>* res
 	return ParseResourceSection(section, resources, whyNot);
 }
 
-}	// namespace host
+}	// namespace testing_support

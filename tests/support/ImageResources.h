@@ -1,8 +1,5 @@
-// Reads back the resources an add-on image carries in its own ELF section
-// ".kaltro.resources" (integers little-endian, nothing aligned):
-//   "KRSC"  uint32 version (1)  uint32 count
-//   then per resource:
-//   uint32 type  int32 id  uint32 name size  uint32 data size  name  data
+// Reads back the resources an add-on image carries in its own ELF section,
+// laid out as addon/ResourceFormat.h says.
 #pragma once
 
 #include <string>
@@ -11,7 +8,7 @@
 
 #include "SupportDefs.h"
 
-namespace host {
+namespace testing_support {
 
 struct ImageResource {
 	type_code type = 0;
@@ -33,4 +30,4 @@ bool ParseResourceSection(std::string_view bytes, std::vector<ImageResource>* re
 bool ReadImageResources(const std::string& path, std::vector<ImageResource>* resources,
 	std::string* whyNot);
 
-}	// namespace host
+}	// namespace testing_support

@@ -1,5 +1,5 @@
-// Decides, without touching Qt, whether a Qt platform can start: Qt aborts
-// the process when its platform cannot open, so this is asked first.
+#include "PlatformProbe.h"
+
 #include <sys/stat.h>
 #include <xcb/xcb.h>
 
@@ -8,9 +8,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-
-#include "PlatformProbe.h"
-#include "QtDisplayFactory.h"
 
 namespace display {
 
@@ -120,7 +117,7 @@ void ReleaseProbeConnection()
 	Hold(nullptr);
 }
 
-bool QtDisplayPossible(std::string* whyNot)
+bool DisplayPossible(std::string* whyNot)
 {
 	std::string reason;
 	const char* requested = std::getenv("QT_QPA_PLATFORM");

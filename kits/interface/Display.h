@@ -106,8 +106,10 @@ public:
 };
 
 // The process's display. Unless Install() put one in place, the first call
-// starts the Qt display; if there is nothing to draw on, it prints why on
-// standard error and ends the process with exit status 1.
+// loads the Qt display library (the one beside the kits' own library) and
+// starts its display; if there is nothing to draw on, or the library cannot
+// be loaded, it prints why on standard error and ends the process with exit
+// status 1.
 Display& Get();
 
 // Ends the Qt display while the libraries it uses are still whole: every
@@ -121,7 +123,8 @@ void Shutdown();
 // removes it again with nullptr.
 void Install(Display* display);
 
-// True when Get() would succeed; otherwise false and why. Starts nothing.
+// True when Get() would find something to draw on; otherwise false and
+// why. Starts and loads nothing.
 bool Available(std::string* whyNot = nullptr);
 
 }	// namespace display

@@ -1,0 +1,110 @@
+#include "Display.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "DisplayBackend.h"
+#include "PlatformProbe.h"
+
+namespace display {
+
+namespace {
+
+std::mutex sLock;
+Display* sInstalled = nullptr;
+const Backend* sBackend = nullptr;
+Display* sStarted = nullptr;
+std::atomic<ObjectId> sNextId{1};
+
+[[noreturn]] void Fail(const std::string& why)
+{
+	std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
+	std::_Exit(1);
+}
+
+// The display library lies beside this library, wherever both were
+// installed or built.
+std::string DisplayLibraryPath()
+{
+	Dl_info info;
+	if (dladdr(&sLock, &info) == 0 || info.dli_fname == nullptr)
+		return KALTRO_DISPLAY_LIBRARY;
+	std::string kits = info.dli_fname;
+	size_t slash = kits.rfind('/');
+	return slash == std::string::npos ? KALTRO_DISPLAY_LIBRARY : kits.substr(0, slash + 1) + KALTRO_DISPLAY_LIBRARY;
+}
+
+const Backend* LoadBackend(std::string* whyNot)
+{
+	std::string path = DisplayLibraryPath();
+	// Never unloaded: its thread and its statics live to the end.
+	void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+	if (library == nullptr) {
+		const char* why = dlerror();
+		*whyNot = why != nullptr ? why : path;
+		return nullptr;
+	}
+	auto entry = reinterpret_cast<kaltro_display_entry>(dlsym(library, KALTRO_DISPLAY_ENTRY));
+	const Backend* backend = entry != nullptr ? entry() : nullptr;
+	if (backend == nullptr)
+		*whyNot = path + " has no " KALTRO_DISPLAY_ENTRY;
+	return backend;
+}
+
+}	// namespace
+
+Display::~Display() = default;
+
+ObjectId NewObjectId() { return sNextId++; }
+
+Display& Get()
+{
+	std::lock_guard guard(sLock);
+	if (sInstalled != nullptr)
+		return *sInstalled;
+	if (sStarted == nullptr) {
+		std::string whyNot;
+		if (!DisplayPossible(&whyNot))
+			Fail("cannot open a display: " + whyNot);
+		const Backend* backend = LoadBackend(&whyNot);
+		if (backend == nullptr)
+			Fail("cannot load the display: " + whyNot);
+		sStarted = backend->start();
+		sBackend = backend;
+		// Qt holds its own connection now.
+		ReleaseProbeConnection();
+	}
+	return *sStarted;
+}
+
+void Shutdown()
+{
+	std::lock_guard guard(sLock);
+	if (sBackend != nullptr)
+		sBackend->stop();
+}
+
+void Install(Display* display)
+{
+	std::lock_guard guard(sLock);
+	sInstalled = display;
+}
+
+bool Available(std::string* whyNot)
+{
+	std::lock_guard guard(sLock);
+	if (sInstalled != nullptr || sStarted != nullptr)
+		return true;
+	std::string reason;
+	bool possible = DisplayPossible(&reason);
+	if (!possible && whyNot != nullptr)
+		*whyNot = reason;
+	return possible;
+}
+
+}	// namespace display

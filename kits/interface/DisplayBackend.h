@@ -1,0 +1,23 @@
+// What a display library gives the kits, which load it on first need so
+// that a program that never opens a window never loads it.
+#pragma once
+
+#include "Display.h"
+
+namespace display {
+
+struct Backend {
+	// Starts the display and gives it; called at most once per process.
+	// Never returns null.
+	Display* (*start)();
+	// Deletes every widget and ends the display's thread; later requests
+	// are dropped. Only after start(); a second call does nothing.
+	void (*stop)();
+};
+
+}	// namespace display
+
+// The library's one entry point, found by this name.
+#define KALTRO_DISPLAY_ENTRY "kaltro_display_backend"
+extern "C" const display::Backend* kaltro_display_backend();
+typedef const display::Backend* (*kaltro_display_entry)();
