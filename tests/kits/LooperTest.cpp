@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
+#include <vector>
 
 #include "AppDefs.h"
 #include "Application.h"
@@ -329,3 +331,72 @@ TEST(Application, IsReachedThroughBeAppAndNeverRuns)
 }
 
 }	// namespace
+
+namespace {
+
+// Held until the test lets it go, then ends with its exit value, by
+// returning or through exit_thread from further down its stack.
+struct Gate {
+	std::shared_future<void> open;
+	status_t value;
+	bool byExitThread;
+	std::atomic<bool> unwound{false};
+};
+
+void EndThroughExitThread(Gate& gate)
+{
+	struct NoteUnwound {
+		std::atomic<bool>& unwound;
+		~NoteUnwound() { unwound = true; }
+	} note{gate.unwound};
+	exit_thread(gate.value);
+}
+
+status_t GatedThread(void* data)
+{
+	auto& gate = *static_cast<Gate*>(data);
+	gate.open.wait();
+	if (gate.byExitThread)
+		EndThroughExitThread(gate);
+	return gate.value;
+}
+
+}	// namespace
+
+TEST(Thread, EveryWaiterGetsTheExitValueWhileItRunsAndOnceItHasEnded)
+{
+	for (bool byExitThread : {false, true}) {
+		SCOPED_TRACE(byExitThread ? "exit_thread" : "returned");
+		std::promise<void> release;
+		Gate gate{release.get_future().share(), byExitThread ? -5 : 7, byExitThread};
+		thread_id thread = spawn_thread(GatedThread, "gated", B_NORMAL_PRIORITY, &gate);
+		ASSERT_GT(thread, 0);
+		ASSERT_EQ(resume_thread(thread), B_OK);
+		std::vector<std::future<std::pair<status_t, status_t>>> early;
+		for (int i = 0; i < 3; i++) {
+			early.push_back(std::async(std::launch::async, [thread] {
+				status_t value = 0;
+				status_t result = wait_for_thread(thread, &value);
+				return std::make_pair(result, value);
+			}));
+		}
+		release.set_value();
+		for (auto& waiter : early)
+			EXPECT_EQ(waiter.get(), std::make_pair(status_t(B_OK), gate.value));
+		status_t late = 0;
+		EXPECT_EQ(wait_for_thread(thread, &late), B_OK);
+		EXPECT_EQ(late, gate.value);
+		EXPECT_EQ(gate.unwound.load(), byExitThread);
+	}
+}
+
+TEST(Thread, WaitingForAThreadThatNeverRanOrNeverWasFails)
+{
+	Gate gate{std::shared_future<void>(), B_OK, false};
+	thread_id notResumed = spawn_thread(GatedThread, "never", B_NORMAL_PRIORITY, &gate);
+	status_t value = 1;
+	EXPECT_EQ(wait_for_thread(notResumed, &value), B_BAD_THREAD_ID);
+	EXPECT_EQ(wait_for_thread(notResumed + 1000000, &value), B_BAD_THREAD_ID);
+	EXPECT_EQ(wait_for_thread(find_thread(nullptr), &value), B_BAD_THREAD_ID);
+	EXPECT_EQ(value, 1);
+}

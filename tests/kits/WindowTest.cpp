@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -240,3 +241,82 @@ TEST(Window, NeverShownWindowIsDeletedByQuit)
 }
 
 }	// namespace
+
+namespace {
+
+enum : uint32 { kQuitInHandler = 'qtin' };
+
+// Quits from a handler wrapped in a catch-all, as careless code in a
+// MessageReceived might be; rethrows or swallows what it catches.
+class CatchingWindow : public TestWindow {
+public:
+	CatchingWindow(MessageLog& log, WindowEnd* end, bool rethrow, std::atomic<bool>* unwound)
+		:
+		TestWindow(BRect(0, 0, 100, 50), log, end),
+		fRethrow(rethrow),
+		fUnwound(unwound)
+	{
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != kQuitInHandler) {
+			TestWindow::MessageReceived(message);
+			return;
+		}
+		// The window is gone once Quit has begun: nothing of it is read after.
+		bool rethrow = fRethrow;
+		struct NoteUnwound {
+			std::atomic<bool>* unwound;
+			~NoteUnwound()
+			{
+				if (unwound != nullptr)
+					*unwound = true;
+			}
+		} note{fUnwound};
+		try {
+			Quit();
+		} catch (...) {
+			if (rethrow)
+				throw;
+		}
+	}
+
+private:
+	bool fRethrow;
+	std::atomic<bool>* fUnwound;
+};
+
+void QuitThroughACatchAll(bool rethrow, WindowEnd* end, std::atomic<bool>* unwound)
+{
+	RecordingDisplay display;
+	MessageLog log;
+	auto* window = new CatchingWindow(log, end, rethrow, unwound);
+	window->Show();
+	thread_id thread = window->Thread();
+	window->PostMessage(kQuitInHandler);
+	status_t ignored;
+	EXPECT_EQ(wait_for_thread(thread, &ignored), B_OK);
+	if (end != nullptr) {
+		EXPECT_EQ(end->deletedOn.load(), thread);
+	}
+}
+
+}	// namespace
+
+TEST(Window, QuitInAHandlerUnwindsThroughACatchAllThatRethrows)
+{
+	WindowEnd end;
+	std::atomic<bool> unwound{false};
+	QuitThroughACatchAll(true, &end, &unwound);
+	EXPECT_TRUE(end.deleted);
+	EXPECT_TRUE(unwound.load());
+}
+
+// Swallowing the quit would run on in a deleted window; it ends the
+// process instead.
+TEST(WindowDeathTest, QuitInAHandlerCannotBeSwallowedByACatchAll)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_DEATH(QuitThroughACatchAll(false, nullptr, nullptr), "exception not rethrown");
+}
