@@ -189,6 +189,29 @@ TEST(ProgramWithoutDisplay, EndsWithAMessageAndStatusOne)
 		"and WAYLAND_DISPLAY is not set\n");
 }
 
+// The display library is looked for beside the kits' library; without it
+// there is nothing to draw with.
+TEST(ProgramWithoutDisplayLibrary, EndsWithAMessageAndStatusOne)
+{
+	std::filesystem::path folder =
+		std::filesystem::temp_directory_path() / ("kaltro-no-display-" + std::to_string(getpid()));
+	std::filesystem::create_directories(folder);
+	std::filesystem::path kits = folder / std::filesystem::path(KITS_LIBRARY).filename();
+	std::filesystem::copy_file(KITS_LIBRARY, kits);
+	Subprocess child;
+	child.arguments = {DISPLAY_CHILD, "alert"};
+	// Searched before the program's RUNPATH: the copy is the one loaded.
+	child.environment = {{"QT_QPA_PLATFORM", "offscreen"}, {"LD_LIBRARY_PATH", folder.string()}};
+	child.timeLimitSeconds = 30;
+	Subprocess::Result outcome = child.Run();
+	std::filesystem::remove_all(folder);
+	ASSERT_FALSE(outcome.timedOut) << "the program hung";
+	EXPECT_EQ(outcome.signal, 0) << "killed by signal " << outcome.signal;
+	EXPECT_EQ(outcome.exitStatus, 1);
+	std::string expected = "display_child: cannot load the display: " + (folder / "libkaltro_qt_display.so").string();
+	EXPECT_EQ(outcome.errors.rfind(expected, 0), 0u) << outcome.errors;
+}
+
 // Qt's statics go at exit; a display thread still running then would
 // meet them half destroyed.
 TEST(ProgramWithDisplay, EndsCleanlyWithWidgetsStillUp)

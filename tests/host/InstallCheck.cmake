@@ -26,8 +26,8 @@ foreach(path ${expected})
 		message(FATAL_ERROR "not installed: ${path}")
 	endif()
 endforeach()
-# Dolphin runs only executable service menus.
-foreach(program ${BINDIR}/kaltro ${DATADIR}/kio/servicemenus/kaltro.desktop)
+# Dolphin runs only executable service menus; the image also runs as a program.
+foreach(program ${BINDIR}/kaltro ${LIBDIR}/kaltro/Kaltro ${DATADIR}/kio/servicemenus/kaltro.desktop)
 	execute_process(COMMAND test -x ${STAGE}${program} RESULT_VARIABLE failed)
 	if(failed)
 		message(FATAL_ERROR "not executable: ${program}")
