@@ -42,8 +42,11 @@ std::string DisplayLibraryPath()
 const Backend* LoadBackend(std::string* whyNot)
 {
 	std::string path = DisplayLibraryPath();
-	// Never unloaded: its thread and its statics live to the end.
-	void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+	// Never unloaded: its thread and its statics live to the end. Bound
+	// lazily, as a program's own libraries are: binding all of Qt's names
+	// now would delay the first window. It was linked with every name
+	// resolved, so none is missing.
+	void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
 	if (library == nullptr) {
 		const char* why = dlerror();
 		*whyNot = why != nullptr ? why : path;
