@@ -27,6 +27,20 @@ char* cscript_read_all(const char* path, size_t* size)
 	return data;
 }
 
+char* cscript_start(int argc, char** argv, size_t* size)
+{
+	if (argc != 4) {
+		fprintf(stderr, "usage: %s FOLDER LIST OUT\n", argv[0]);
+		exit(2);
+	}
+	char* names = cscript_read_all(argv[2], size);
+	if (names == NULL) {
+		perror(argv[2]);
+		exit(1);
+	}
+	return names;
+}
+
 double cscript_now(void)
 {
 	struct timespec ts;

@@ -11,6 +11,11 @@
 /* The whole file, or NULL; the caller frees it. */
 char* cscript_read_all(const char* path, size_t* size);
 
+/* Checks that the program was given FOLDER LIST OUT and gives LIST's
+ * names, NUL-terminated each, and their size in bytes; ends the program
+ * with a message when it cannot. */
+char* cscript_start(int argc, char** argv, size_t* size);
+
 /* Monotonic seconds. */
 double cscript_now(void);
 

@@ -141,15 +141,11 @@ static int write_all(int fd, const char* data, size_t size)
 
 int main(int argc, char** argv)
 {
-	if (argc != 4) {
-		fprintf(stderr, "usage: floor_b FOLDER LIST OUT\n");
-		return 2;
-	}
 	size_t size = 0;
-	char* names = cscript_read_all(argv[2], &size);
+	char* names = cscript_start(argc, argv, &size);
 	char* block = malloc(BLOCK_SIZE);
-	if (names == NULL || block == NULL) {
-		perror(argv[2]);
+	if (block == NULL) {
+		perror("floor_b");
 		return 1;
 	}
 

@@ -19,16 +19,8 @@
 
 int main(int argc, char** argv)
 {
-	if (argc != 4) {
-		fprintf(stderr, "usage: write_cloop FOLDER LIST OUT\n");
-		return 2;
-	}
 	size_t size = 0;
-	char* names = cscript_read_all(argv[2], &size);
-	if (names == NULL) {
-		perror(argv[2]);
-		return 1;
-	}
+	char* names = cscript_start(argc, argv, &size);
 
 	double start = cscript_now();
 	int fd = open(argv[3], O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -183,18 +183,27 @@ status_t BMessage::Add(const char* name, type_code type, T&& value)
 	return status;
 }
 
+status_t BMessage::FieldAt(const char* name, type_code type, int32 index, Field** field) const
+{
+	Field* found = FieldNamed(name);
+	if (found == nullptr)
+		return B_NAME_NOT_FOUND;
+	if (found->type != type)
+		return B_BAD_TYPE;
+	if (index < 0 || static_cast<size_t>(index) >= found->Count())
+		return B_BAD_INDEX;
+	*field = found;
+	return B_OK;
+}
+
 template<typename T>
 status_t BMessage::Find(const char* name, type_code type, int32 index, T** value) const
 {
-	Field* field = FieldNamed(name);
-	if (field == nullptr)
-		return B_NAME_NOT_FOUND;
-	if (field->type != type)
-		return B_BAD_TYPE;
-	if (index < 0 || static_cast<size_t>(index) >= field->values.size())
-		return B_BAD_INDEX;
-	*value = &std::get<T>(field->values[static_cast<size_t>(index)]);
-	return B_OK;
+	Field* field = nullptr;
+	status_t status = FieldAt(name, type, index, &field);
+	if (status == B_OK)
+		*value = &std::get<T>(field->values[static_cast<size_t>(index)]);
+	return status;
 }
 
 status_t BMessage::AddRef(const char* name, const entry_ref* ref)
@@ -234,16 +243,11 @@ status_t BMessage::FindRef(const char* name, entry_ref* ref) const { return Find
 
 status_t BMessage::FindRef(const char* name, int32 index, entry_ref* ref) const
 {
-	Field* field = FieldNamed(name);
-	if (field == nullptr)
-		return B_NAME_NOT_FOUND;
-	if (field->type != B_REF_TYPE)
-		return B_BAD_TYPE;
-	if (index < 0 || static_cast<size_t>(index) >= field->refs.Count())
-		return B_BAD_INDEX;
-	if (ref != nullptr)
+	Field* field = nullptr;
+	status_t status = FieldAt(name, B_REF_TYPE, index, &field);
+	if (status == B_OK && ref != nullptr)
 		field->refs.Get(static_cast<size_t>(index), ref);
-	return B_OK;
+	return status;
 }
 
 status_t BMessage::FindString(const char* name, const char** string) const
