@@ -343,7 +343,9 @@ def bench_large_window(base, folder, listing):
 def scratch_for(entries):
     """A folder with room for a selection of this many entries: tmpfs when
     it has inodes enough, else the temporary folder."""
-    need = entries * 1.05 + 10_000
+    # Every 100th entry is a link; a fifth of those add a target, a fifth
+    # a target and two middle links.
+    need = entries * 1.008 + 1_000
     for candidate in ("/dev/shm", tempfile.gettempdir()):
         if os.path.isdir(candidate) and os.access(candidate, os.W_OK):
             stat = os.statvfs(candidate)
@@ -365,8 +367,12 @@ def bench_huge_memory():
     root = tempfile.mkdtemp(prefix="kaltro-bench-huge.", dir=scratch)
     try:
         base = os.path.join(root, "sel")
-        made = subprocess.run([tool("bench_make_selection"), base, str(HUGE)], check=True,
-                              capture_output=True, text=True).stdout.strip()
+        made = subprocess.run([tool("bench_make_selection"), base, str(HUGE)],
+                              capture_output=True, text=True)
+        if made.returncode != 0:
+            notes.append(f"{HUGE} entries: could not make the selection in {scratch}: {made.stderr.strip()}")
+            return None
+        made = made.stdout.strip()
         print(f"  selection {HUGE}: {made} in {scratch}", file=sys.stderr)
         paths = os.path.join(root, "paths")
         write_path_list(os.path.join(base, "files"), os.path.join(base, "list"), paths)
