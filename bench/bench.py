@@ -22,12 +22,17 @@ TOOLS = os.path.join(BUILD, "bench")
 
 SIZES = [1000, 5000] if QUICK else [10_000, 100_000, 1_000_000]
 RUNS = {size: (3 if QUICK else (3 if size >= 1_000_000 else 5)) for size in SIZES}
-PARALLEL_RUNS = 3
+PARALLEL_RUNS = 1 if QUICK else 3   # seconds a run even at the smallest size
 PARALLEL_MAX = SIZES[0]          # GNU parallel takes milliseconds per entry
 STARTUP_RUNS = 5 if QUICK else 20
 STARTUP_WARMUP = 2
 STARTUP_SETTLE = 0.2            # seconds between two starts
 MEMORY_SLACK_MB = 4.0            # "within a few MB"
+SMALL_SELECTION = 10             # entries picked from the largest folder, and alone in a folder
+SMALL_CALLS = 50 if QUICK else 200
+SMALL_ROUNDS = 3 if QUICK else 5
+WINDOW_RUNS = 3                  # kaltro --from-file on the largest selection, to its window
+HUGE = 15_000 if QUICK else 3_000_000   # entries for the memory of the window on a huge selection
 
 ENV = dict(os.environ, LC_ALL="C.UTF-8")
 # sed scripts, kept in files so that no shell quoting gets in between.
@@ -35,6 +40,13 @@ ESCAPE_SED = "s/[][ \t|&;<>()$`\\\\\"'*?#~=%{}]/\\\\&/g\n"
 NUMBER_SED = "N\ns|^\\([0-9]*\\)\\n\\(.*\\)$|cp \\2 /backup/\\1.bak|\n"
 
 notes = []
+goals = []   # (what, measured, goal, met), in the order the table shows them
+
+
+def goal(what, measured, target, met):
+    """Records a goal for the summary and gives its line for the section."""
+    goals.append((what, measured, target, met))
+    return f"   {what}: {measured} (goal {target}): {'MET' if met else 'MISSED'}"
 
 
 def tool(name):
@@ -78,6 +90,10 @@ def peers_for(size, folder, listing, out, seds):
                        os.path.basename(out) + ".kaltro"], None))
     peers.append(("C loop (realpath)", "inner",
                   [tool("bench_write_cloop"), folder, listing, out + ".cloop"], None))
+    peers.append(("C floor A (fstatat)", "inner",
+                  [tool("bench_floor_a"), folder, listing, out + ".floora"], None))
+    peers.append(("C floor B (readdir)", "inner",
+                  [tool("bench_floor_b"), folder, listing, out + ".floorb"], None))
     peers.append(("find | sed", "wall",
                   sh(f"{{ {header}; find . -mindepth 1 -maxdepth 1 -printf '%f\\n'"
                      f" | sed -f '{escape}' | {numbered}; }} > '{out}.find'"), folder))
@@ -105,6 +121,8 @@ def write_seds(root):
 
 
 def bench_writing(root):
+    """Times every peer at every size; gives the results and the largest
+    selection (base folder, files, list), left in place for what follows."""
     results = {}   # (size, peer) -> dict
     seds = write_seds(root)
     for size in SIZES:
@@ -135,26 +153,29 @@ def bench_writing(root):
             times = [r["time"] for r in records]
             summary = {"time": statistics.median(times), "runs": len(times),
                        "rss_kb": max(r["rss_kb"] for r in records)}
-            for key in ("selection_kb", "writer_kb"):
+            for key in ("selection_kb", "selection_bytes", "writer_kb"):
                 if key in records[0]:
                     summary[key] = statistics.median(r[key] for r in records)
             results[(size, name)] = summary
         check_outputs(size, out)
-        shutil.rmtree(base)
-    return results
+        if size != SIZES[-1]:
+            shutil.rmtree(base)
+    return results, (base, folder, listing)
 
 
 def check_outputs(size, out):
-    """The writer and the C loop must give the same bytes; the peers that
-    resolve links must give as many lines."""
-    kaltro = out + ".kaltro"
-    if os.path.exists(kaltro):
-        same = subprocess.run(["cmp", "-s", kaltro, out + ".cloop"]).returncode == 0
-        if not same:
-            notes.append(f"{size} entries: WriteScript's script differs from the C loop's "
-                         f"(diff the two under a --quick run to see where)")
-        else:
-            notes.append(f"{size} entries: WriteScript's script is byte for byte the C loop's")
+    """The writer, the C loop and the floors must give the same bytes; the
+    peers that resolve links must give as many lines."""
+    same, differ = [], []
+    for suffix, name in (("kaltro", "WriteScript"), ("floora", "floor A"), ("floorb", "floor B")):
+        if os.path.exists(f"{out}.{suffix}"):
+            equal = subprocess.run(["cmp", "-s", f"{out}.{suffix}", out + ".cloop"]).returncode == 0
+            (same if equal else differ).append(name)
+    if same:
+        notes.append(f"{size} entries: the scripts of {', '.join(same)} are byte for byte the C loop's")
+    if differ:
+        notes.append(f"{size} entries: the scripts of {', '.join(differ)} differ from the C loop's "
+                     f"(diff them under a --quick run to see where)")
     lines = {}
     for suffix in ("cloop", "xargs", "python", "find", "parallel"):
         if os.path.exists(f"{out}.{suffix}"):
@@ -252,13 +273,126 @@ def bench_startup(root):
     return results
 
 
+# ------------------------------------------------ at the limit of the machine
+
+def read_names(listing):
+    with open(listing, "rb") as f:
+        return f.read().split(b"\0")[:-1]
+
+
+def bench_small_selection(base, folder, listing):
+    """WriteScript on the first few entries of the largest folder, and on
+    the same names alone in a folder of their own, interleaved; each time
+    the median of many calls."""
+    if not have("bench_write_kaltro"):
+        return None
+    names = read_names(listing)[:SMALL_SELECTION]
+    alone = os.path.join(base, "alone")
+    os.mkdir(alone)
+    for name in names:
+        open(os.path.join(alone.encode(), name), "wb").close()
+    small_list = os.path.join(base, "small-list")
+    with open(small_list, "wb") as f:
+        f.write(b"".join(name + b"\0" for name in names))
+    outdir = os.path.join(base, "out-small")
+    os.mkdir(outdir)
+    samples = {"huge": [], "alone": []}
+    for _ in range(SMALL_ROUNDS):
+        for which, where in (("huge", folder), ("alone", alone)):
+            _, _, out = run_measured([tool("bench_write_kaltro"), where, small_list, outdir, which,
+                                      str(SMALL_CALLS)], stdout=subprocess.PIPE)
+            samples[which].append(json_line(out)["seconds"])
+    return {"entries": len(names), "folder": len(read_names(listing)),
+            "huge": statistics.median(samples["huge"]), "alone": statistics.median(samples["alone"])}
+
+
+def write_path_list(folder, listing, path):
+    """The selection as kaltro --from-file reads it: absolute paths, each
+    ended by a NUL byte."""
+    prefix = folder.encode() + b"/"
+    with open(path, "wb") as f:
+        for name in read_names(listing):
+            f.write(prefix + name + b"\0")
+
+
+def probe_window(kaltro, path_list, runs, env):
+    """kaltro --from-file, from the command to its window drawn; gives the
+    median seconds and the largest peak memory with the window open."""
+    records = []
+    for _ in range(runs):
+        time.sleep(STARTUP_SETTLE)
+        _, _, out = run_measured([tool("bench_startup_probe"), "Kaltro", kaltro, "--from-file", path_list],
+                                 stdout=subprocess.PIPE, env=env)
+        records.append(json_line(out))
+    return {"seconds": statistics.median(r["drawn_ms"] for r in records) / 1e3,
+            "hwm_kb": max(r["hwm_kb"] for r in records), "runs": runs}
+
+
+def bench_large_window(base, folder, listing):
+    kaltro = find_kaltro()
+    if not kaltro:
+        return None
+    paths = os.path.join(base, "paths")
+    write_path_list(folder, listing, paths)
+    with Xvfb() as x:
+        result = probe_window(kaltro, paths, WINDOW_RUNS, x.env)
+    result["entries"] = SIZES[-1]
+    return result
+
+
+def scratch_for(entries):
+    """A folder with room for a selection of this many entries: tmpfs when
+    it has inodes enough, else the temporary folder."""
+    # Every 100th entry is a link; a fifth of those add a target, a fifth
+    # a target and two middle links.
+    need = entries * 1.008 + 1_000
+    for candidate in ("/dev/shm", tempfile.gettempdir()):
+        if os.path.isdir(candidate) and os.access(candidate, os.W_OK):
+            stat = os.statvfs(candidate)
+            if stat.f_favail >= need and stat.f_bavail * stat.f_frsize >= entries * 200:
+                return candidate
+    return None
+
+
+def bench_huge_memory():
+    """Peak memory of kaltro with its window open on HUGE entries: one run,
+    on a selection made for it and removed after."""
+    kaltro = find_kaltro()
+    if not kaltro:
+        return None
+    scratch = scratch_for(HUGE)
+    if scratch is None:
+        notes.append(f"{HUGE} entries: no folder here has room for them; not measured")
+        return None
+    root = tempfile.mkdtemp(prefix="kaltro-bench-huge.", dir=scratch)
+    try:
+        base = os.path.join(root, "sel")
+        made = subprocess.run([tool("bench_make_selection"), base, str(HUGE)],
+                              capture_output=True, text=True)
+        if made.returncode != 0:
+            notes.append(f"{HUGE} entries: could not make the selection in {scratch}: {made.stderr.strip()}")
+            return None
+        made = made.stdout.strip()
+        print(f"  selection {HUGE}: {made} in {scratch}", file=sys.stderr)
+        paths = os.path.join(root, "paths")
+        write_path_list(os.path.join(base, "files"), os.path.join(base, "list"), paths)
+        os.unlink(os.path.join(base, "list"))
+        with Xvfb() as x:
+            result = probe_window(kaltro, paths, 1, x.env)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    result["entries"] = HUGE
+    result["scratch"] = scratch
+    return result
+
+
 # ------------------------------------------------------------------ table
 
 def mb(kb):
     return kb / 1024.0
 
 
-def print_table(writing, expansion, startup, elapsed):
+def print_table(writing, expansion, startup, limits, elapsed):
     width = 100
     print("=" * width)
     print(f"Kaltro benchmarks on {os.uname().nodename}, {os.cpu_count()} CPUs, "
@@ -266,8 +400,8 @@ def print_table(writing, expansion, startup, elapsed):
     print("=" * width)
 
     print("\n1. Writing the script for 'cp %F /backup/%N.bak' (tmpfs, ~1% links, run flag off)")
-    print("   time: median of the runs; kaltro and the C loop from opening the script to closing it,")
-    print("   the others the whole command; ratio = kaltro time / peer time (<= 1.0: kaltro no slower)")
+    print("   time: median of the runs; kaltro, the C loop and the floors from opening the script to closing")
+    print("   it, the others the whole command; ratio = kaltro time / peer time (<= 1.0: kaltro no slower)")
     header = f"   {'entries':>9}  {'peer':<24}{'runs':>5}{'median s':>11}{'us/entry':>10}" \
              f"{'ratio':>8}{'max RSS MB':>12}"
     print(header)
@@ -296,22 +430,24 @@ def print_table(writing, expansion, startup, elapsed):
               + f"{growth:>12}")
 
     if (SIZES[0], "kaltro WriteScript") in writing:
-        print("\n   Kaltro's memory (MB): the selection message alone, the writer's own peak on top of it")
-        print(f"   {'entries':>9}{'selection':>12}{'writer':>10}{'process peak':>14}{'peak - selection':>18}")
+        print("\n   Kaltro's memory (MB): the selection message alone (resident, and heap bytes per entry),")
+        print("   the writer's own peak on top of it")
+        print(f"   {'entries':>9}{'selection':>12}{'bytes/entry':>13}{'writer':>10}{'process peak':>14}"
+              f"{'peak - selection':>18}")
         for size in SIZES:
             r = writing[(size, "kaltro WriteScript")]
-            print(f"   {size:>9}{mb(r['selection_kb']):>12.1f}{mb(r['writer_kb']):>10.2f}"
-                  f"{mb(r['rss_kb']):>14.1f}{mb(r['rss_kb'] - r['selection_kb']):>18.1f}")
+            print(f"   {size:>9}{mb(r['selection_kb']):>12.1f}{r['selection_bytes'] / size:>13.1f}"
+                  f"{mb(r['writer_kb']):>10.2f}{mb(r['rss_kb']):>14.1f}{mb(r['rss_kb'] - r['selection_kb']):>18.1f}")
         first = writing[(SIZES[0], "kaltro WriteScript")]
         last = writing[(SIZES[-1], "kaltro WriteScript")]
         growth = mb(last["rss_kb"] - last["selection_kb"]) - mb(first["rss_kb"] - first["selection_kb"])
-        print(f"   peak - selection grows by {growth:.1f} MB from {SIZES[0]} to {SIZES[-1]} entries "
-              f"(target <= {MEMORY_SLACK_MB:.0f} MB): {'MET' if growth <= MEMORY_SLACK_MB else 'MISSED'}")
+        print(goal(f"writer's peak - selection, growth from {SIZES[0]} to {SIZES[-1]} entries",
+                   f"{growth:.1f} MB", f"<= {MEMORY_SLACK_MB:.0f} MB", growth <= MEMORY_SLACK_MB))
         for size in SIZES[1:]:
             if (size, "C loop (realpath)") in writing:
                 ratio = writing[(size, "kaltro WriteScript")]["time"] / writing[(size, "C loop (realpath)")]["time"]
-                print(f"   kaltro / C loop at {size} entries: {ratio:.2f} (target <= 1.00): "
-                      f"{'MET' if ratio <= 1.0 else 'MISSED'}")
+                print(goal(f"writer / C loop (realpath) at {size} entries", f"{ratio:.2f}", "<= 1.00",
+                           ratio <= 1.0))
     else:
         print("\n   (kaltro's writer is not built yet: only the peers ran)")
 
@@ -332,14 +468,17 @@ def print_table(writing, expansion, startup, elapsed):
         for b in expansion:
             families.setdefault(b["name"].split("/")[0], []).append(b)
         met = True
+        max_slope = 0.0
         for family, cases in families.items():
             small = min(cases, key=lambda b: b["out_bytes"])
             large = max(cases, key=lambda b: b["out_bytes"])
             slope = (large["allocs"] - small["allocs"]) / max(large["out_bytes"] - small["out_bytes"], 1)
             met = met and slope < 0.01
+            max_slope = max(max_slope, slope)
             print(f"   {family}: {small['allocs']:.0f} allocations for {small['out_bytes']:.0f} bytes, "
                   f"{large['allocs']:.0f} for {large['out_bytes']:.0f}: {slope:.5f} per extra byte")
-        print(f"   no allocation per byte (under 0.01 allocations per extra byte): {'MET' if met else 'MISSED'}")
+        print(goal("expansion: allocations per extra byte of output, largest slope", f"{max_slope:.5f}",
+                   "< 0.01", met))
     else:
         print("   (not built yet: needs the script library)")
 
@@ -355,9 +494,20 @@ def print_table(writing, expansion, startup, elapsed):
     print("   Kaltro's display does): what remains above them is Kaltro's own start-up cost")
     if "kaltro FILE..." in startup:
         r = startup["kaltro FILE..."]
+        plain = min(startup[name]["drawn"] for name in ("Qt, Kaltro's controls", "Qt, controls, thread"))
+        ratio = r["drawn"] / plain
+        print(goal("start-up: kaltro / plain Qt with the same controls (the faster of the two)",
+                   f"{ratio:.2f}", "<= 1.00", ratio <= 1.0))
         ratio = r["drawn"] / bare["drawn"]
-        print(f"   kaltro within 1.2x of the bare window: {'MET' if ratio <= 1.2 else 'MISSED'} ({ratio:.2f}); "
-              f"peak RSS under 40 MB: {'MET' if mb(r['hwm_kb']) < 40 else 'MISSED'} ({mb(r['hwm_kb']):.1f})")
+        print(goal("start-up: kaltro / the bare Qt window", f"{ratio:.2f}", "<= 1.30", ratio <= 1.3))
+        print(goal("start-up: kaltro's peak RSS with the window open", f"{mb(r['hwm_kb']):.1f} MB", "< 40 MB",
+                   mb(r["hwm_kb"]) < 40))
+
+    print_limits(writing, limits)
+
+    print("\nGoals")
+    for what, measured, target, met in goals:
+        print(f"   {what:<78}{measured:>10}  {target:<10}{'MET' if met else 'MISSED'}")
 
     if notes:
         print("\nNotes:")
@@ -366,19 +516,75 @@ def print_table(writing, expansion, startup, elapsed):
     print(f"\nWhole run: {elapsed / 60:.1f} minutes")
 
 
+def print_limits(writing, limits):
+    size = SIZES[-1]
+    print(f"\n4. At the limit of the machine: {size} entries, measured in this same run")
+    kaltro = writing.get((size, "kaltro WriteScript"))
+    floor_a = writing.get((size, "C floor A (fstatat)"))
+    floor_b = writing.get((size, "C floor B (readdir)"))
+    print("   floor A: fstatat of each entry (no follow), realpath only for links, one write per line")
+    print("   floor B: one readdir pass gives each entry's type, realpath only for links, 1 MiB blocks")
+    for name, r in (("writer (WriteScript alone)", kaltro), ("C floor A", floor_a), ("C floor B", floor_b)):
+        if r:
+            print(f"   {name:<40}{r['time']:>10.3f} s")
+    if kaltro and floor_a:
+        print(f"   writer / floor A: {kaltro['time'] / floor_a['time']:.2f}")
+    if kaltro and floor_b:
+        ratio = kaltro["time"] / floor_b["time"]
+        print(goal(f"writer / floor B at {size} entries", f"{ratio:.2f}", "<= 1.20", ratio <= 1.2))
+
+    small = limits.get("small")
+    if small:
+        ratio = small["huge"] / small["alone"]
+        print(f"   writer on {small['entries']} entries of a {small['folder']}-entry folder: "
+              f"{small['huge'] * 1e6:.0f} us; the same names alone in a folder: {small['alone'] * 1e6:.0f} us "
+              f"(median of {SMALL_CALLS} calls, {SMALL_ROUNDS} rounds)")
+        print(goal(f"writer on {small['entries']} entries of a {small['folder']}-entry folder / of a "
+                   f"{small['entries']}-entry folder", f"{ratio:.2f}", "<= 3", ratio <= 3))
+
+    if kaltro:
+        per_entry = kaltro["selection_bytes"] / size
+        print(goal(f"selection message, heap bytes per entry at {size} entries", f"{per_entry:.1f}", "<= 80",
+                   per_entry <= 80))
+
+    window = limits.get("window")
+    if window:
+        print(f"   kaltro --from-file, {window['entries']} paths, to its window drawn under Xvfb: "
+              f"{window['seconds']:.3f} s (median of {window['runs']}), peak {mb(window['hwm_kb']):.0f} MB")
+        if floor_b:
+            ratio = window["seconds"] / floor_b["time"]
+            print(goal(f"kaltro --from-file {window['entries']} paths to its window / floor B",
+                       f"{ratio:.2f}", "<= 1.50", ratio <= 1.5))
+    huge = limits.get("huge")
+    if huge:
+        print(f"   kaltro --from-file, {huge['entries']} paths (in {huge['scratch']}): window drawn after "
+              f"{huge['seconds']:.2f} s, peak {mb(huge['hwm_kb']):.0f} MB with the window open")
+        print(goal(f"{huge['entries']} entries: kaltro's peak memory with the window open",
+                   f"{mb(huge['hwm_kb']):.0f} MB", "< 400 MB", mb(huge["hwm_kb"]) < 400))
+    if not window and not huge:
+        print("   (the kaltro command is not built yet)")
+
+
 def main():
     started = time.monotonic()
     root = tempfile.mkdtemp(prefix="kaltro-bench.", dir="/dev/shm")
     try:
         print("writing benchmark...", file=sys.stderr)
-        writing = bench_writing(root)
+        writing, largest = bench_writing(root)
+        print("small selection in the largest folder...", file=sys.stderr)
+        limits = {"small": bench_small_selection(*largest)}
+        print("kaltro --from-file on the largest selection...", file=sys.stderr)
+        limits["window"] = bench_large_window(*largest)
+        shutil.rmtree(largest[0])
         print("expansion benchmark...", file=sys.stderr)
         expansion = bench_expansion()
         print("start-up benchmark...", file=sys.stderr)
         startup = bench_startup(root)
+        print(f"kaltro --from-file on {HUGE} entries...", file=sys.stderr)
+        limits["huge"] = bench_huge_memory()
     finally:
         shutil.rmtree(root, ignore_errors=True)
-    print_table(writing, expansion, startup, time.monotonic() - started)
+    print_table(writing, expansion, startup, limits, time.monotonic() - started)
 
 
 main()

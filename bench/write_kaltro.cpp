@@ -4,21 +4,26 @@
 // A display that draws nothing stands in for the screen, so no window is
 // needed.
 //
-//   bench_write_kaltro FOLDER LIST OUTDIR NAME
+//   bench_write_kaltro FOLDER LIST OUTDIR NAME [REPEAT]
 //
-// Prints one line of JSON: the seconds WriteScript took, the memory the
-// selection message takes (resident size before and after building it),
-// and the writer's own peak on top of that.
+// Prints one line of JSON: the seconds WriteScript took (the median of
+// REPEAT calls, for selections too small to time once), the memory the
+// selection message takes (the heap in use, and the resident size, before
+// and after building it), and the writer's own peak on top of that.
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "AppDefs.h"
 #include "Message.h"
@@ -37,6 +42,14 @@ long StatusKb(const char* field)
 			return std::stol(line.substr(length + 1));
 	}
 	return -1;
+}
+
+// Bytes the heap has handed out and not yet taken back, mapped blocks
+// included.
+size_t HeapInUse()
+{
+	const struct mallinfo2 info = mallinfo2();
+	return info.uordblks + info.hblkhd;
 }
 
 // From here on VmHWM is the peak since this moment.
@@ -79,18 +92,21 @@ entry_ref RefForFolder(const std::string& path)
 
 int main(int argc, char** argv)
 {
-	if (argc != 5) {
-		std::fprintf(stderr, "usage: bench_write_kaltro FOLDER LIST OUTDIR NAME\n");
+	if (argc != 5 && argc != 6) {
+		std::fprintf(stderr, "usage: bench_write_kaltro FOLDER LIST OUTDIR NAME [REPEAT]\n");
 		return 2;
 	}
+	const int repeat = argc == 6 ? std::max(1, std::atoi(argv[5])) : 1;
 	NullDisplay display;
 
 	const long before = StatusKb("VmRSS");
+	const size_t heapBefore = HeapInUse();
 	BMessage selection;
 	if (!ReadSelection(argv[1], argv[2], &selection)) {
 		std::perror(argv[2]);
 		return 1;
 	}
+	const size_t heapWithSelection = HeapInUse();
 	const long withSelection = StatusKb("VmRSS");
 
 	BMessage request(B_SAVE_REQUESTED);
@@ -100,17 +116,23 @@ int main(int argc, char** argv)
 
 	ResetPeak();
 	const long start = StatusKb("VmRSS");
-	const auto started = std::chrono::steady_clock::now();
-	WriteScript(&request, &selection, "cp %F /backup/%N.bak", false);
-	const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+	std::vector<double> took;
+	for (int i = 0; i < repeat; i++) {
+		const auto started = std::chrono::steady_clock::now();
+		WriteScript(&request, &selection, "cp %F /backup/%N.bak", false);
+		took.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+	}
 	const long peak = StatusKb("VmHWM");
+	std::sort(took.begin(), took.end());
 
 	int32 entries = 0;
 	type_code type;
 	selection.GetInfo("refs", &type, &entries);
 	if (display.Alerts() != 0)
 		return 1;	// the writer failed; the alert's text is on standard error
-	std::printf("{\"seconds\": %.6f, \"entries\": %d, \"selection_kb\": %ld, \"writer_kb\": %ld}\n",
-		took.count(), entries, withSelection - before, peak - start);
+	std::printf("{\"seconds\": %.9f, \"calls\": %d, \"entries\": %d, \"selection_kb\": %ld, "
+		"\"selection_bytes\": %zu, \"writer_kb\": %ld}\n",
+		took[took.size() / 2], repeat, entries, withSelection - before, heapWithSelection - heapBefore,
+		peak - start);
 	return 0;
 }

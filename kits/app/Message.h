@@ -23,6 +23,8 @@ public:
 
 	// Each Add appends one value to the named field, making the field on
 	// first use. B_BAD_TYPE if the field exists with another type.
+	// A ref field keeps each folder path once, so refs of one folder added
+	// in a row cost little more than their leaves.
 	status_t AddRef(const char* name, const entry_ref* ref);
 	status_t AddString(const char* name, const char* string);
 	status_t AddString(const char* name, std::string_view string);
@@ -63,6 +65,8 @@ private:
 	struct Field;
 	Field* FieldNamed(const char* name) const;
 	Field* FieldFor(const char* name, type_code type, status_t* status);
+	// B_OK and the field when it has this type and a value at the index.
+	status_t FieldAt(const char* name, type_code type, int32 index, Field** field) const;
 	template<typename T>
 	status_t Add(const char* name, type_code type, T&& value);
 	template<typename T>
