@@ -128,11 +128,15 @@ const char* UsageText()
 		"       kaltro --help | --version\n"
 		"\n"
 		"Opens the Kaltro window on the selected FILEs, which turns them into a\n"
-		"/bin/sh script, one line per FILE in the order given.\n"
+		"/bin/sh script, one line per FILE in the order given. The FILEs must lie\n"
+		"in one folder (a link counts as lying where it is, not where it leads),\n"
+		"and a script started on save runs there; the root folder itself cannot\n"
+		"be selected.\n"
 		"\n"
-		"  --folder DIR       the folder the save panel starts in and the command runs\n"
-		"                     in; by default the folder of the first FILE, or the\n"
-		"                     current folder when there is none\n"
+		"  --folder DIR       the folder the save panel starts in; by default the\n"
+		"                     folder of the FILEs, or the current folder when there\n"
+		"                     is none. It does not change where a script runs, nor\n"
+		"                     allow FILEs from more than one folder\n"
 		"  --from-file LIST   also select the paths listed in the file LIST, each ended\n"
 		"                     by a NUL byte (as find -print0 writes them); '-' reads\n"
 		"                     standard input; may be given more than once\n"
@@ -146,8 +150,10 @@ const char* UsageText()
 		"  --version          show the version and exit\n"
 		"  --                 end of options: every later argument is a FILE\n"
 		"\n"
-		"Relative paths are taken from the current folder. Exit status: 0 when the\n"
-		"window has been closed, 1 on an error, 2 on a usage error.\n";
+		"Relative paths are taken from the current folder. Problems are printed on\n"
+		"standard error; when that is no terminal (a file manager started kaltro),\n"
+		"they also appear in an alert. Exit status: 0 when the window has been\n"
+		"closed, 1 on an error, 2 on a usage error.\n";
 }
 
 }	// namespace host
