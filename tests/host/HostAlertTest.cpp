@@ -11,36 +11,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 #include <vector>
 
-#include "Display.h"
-#include "DisplayDriver.h"
 #include "ErrorReport.h"
 #include "Host.h"
-#include "HostTestSupport.h"
+#include "UiTestSupport.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Before anything in the tests can start the display.
-[[maybe_unused]] const bool kOffscreen = setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0;
-
-class DisplayEnvironment : public testing::Environment {
-public:
-	void TearDown() override { display::Shutdown(); }
-};
-[[maybe_unused]] testing::Environment* const kEnvironment =
-	testing::AddGlobalTestEnvironment(new DisplayEnvironment);
-
-display::DisplayDriver& Driver()
-{
-	static auto* driver = new display::DisplayDriver(std::chrono::seconds(10));
-	return *driver;
-}
 
 // Standard error goes to fd while the object lives.
 class RedirectedErrors {
@@ -75,28 +58,30 @@ std::future<int> StartHost(std::vector<std::string> arguments)
 
 TEST(HostAlerts, ProblemsAlsoAppearInAnAlertWhenStandardErrorIsNoTerminal)
 {
-	TemporaryFolder folder;
-	MakeFolders(folder / "a");
-	MakeFolders(folder / "b");
-	WriteWholeFile(folder / "a/x", "");
-	WriteWholeFile(folder / "b/y", "");
+	TempFolder temporary;
+	// The command names folders resolved.
+	const std::string folder = std::filesystem::canonical(temporary.Path()).string();
+	std::filesystem::create_directory(folder + "/a");
+	std::filesystem::create_directory(folder + "/b");
+	std::ofstream(folder + "/a/x").flush();
+	std::ofstream(folder + "/b/y").flush();
 	struct Case {
 		std::vector<std::string> arguments;
 		int status;
 		std::string text;
 		std::string errors;
 	} cases[] = {
-		{{folder / "missing"}, 1, "'" + (folder / "missing") + "': No such file or directory", ""},
+		{{folder + "/missing"}, 1, "'" + folder + "/missing': No such file or directory", ""},
 		{{"--frobnicate"}, 2, "unknown option '--frobnicate'", "Try 'kaltro --help' for more.\n"},
-		{{folder / "a/x", folder / "b/y"}, 1,
-			"the selection spans more than one folder ('" + (folder / "a") + "' and '" + (folder / "b")
-				+ "'); select entries of one folder at a time",
+		{{folder + "/a/x", folder + "/b/y"}, 1,
+			"the selection spans more than one folder ('" + folder + "/a' and '" + folder
+				+ "/b'); select entries of one folder at a time",
 			""},
 	};
 	Driver();
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.text);
-		const std::string log = folder / "errors";
+		const std::string log = folder + "/errors";
 		int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 		ASSERT_GE(fd, 0);
 		std::future<int> status;
@@ -116,7 +101,7 @@ TEST(HostAlerts, ProblemsAlsoAppearInAnAlertWhenStandardErrorIsNoTerminal)
 		close(fd);
 		EXPECT_EQ(status.get(), test.status);
 		// Qt's offscreen platform adds notes of its own after it.
-		std::string printed = ReadWholeFile(log);
+		std::string printed = ReadFile(log);
 		EXPECT_EQ(printed.rfind("kaltro: " + test.text + "\n" + test.errors, 0), 0u) << printed;
 	}
 }

@@ -6,7 +6,6 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -50,15 +49,6 @@ private:
 	std::string fWhyNot;
 };
 
-std::vector<std::string> Names(const std::string& folder)
-{
-	std::vector<std::string> names;
-	for (const auto& entry : std::filesystem::directory_iterator(folder))
-		names.push_back(entry.path().filename().string());
-	std::sort(names.begin(), names.end());
-	return names;
-}
-
 BMessage SaveRequest(const std::string& folderPath, const char* name)
 {
 	std::filesystem::path path(folderPath);
@@ -99,12 +89,12 @@ TEST(FullDisk, KeepsTheOldScriptLeavesNothingBesideItAndStartsNothing)
 	EXPECT_EQ(alert.text, "Can't write script file");
 	EXPECT_EQ(alert.kind, B_WARNING_ALERT);
 	// Cleared away before the user is told.
-	EXPECT_EQ(Names(disk.Path()), std::vector<std::string>{"script.sh"});
+	EXPECT_EQ(NamesIn(disk.Path()), std::vector<std::string>{"script.sh"});
 	ASSERT_TRUE(Driver().PressAlertButton("OK"));
 	ASSERT_EQ(writing.wait_for(10s), std::future_status::ready);
 
 	EXPECT_TRUE(ReadFile(disk.Path() + "/script.sh") == old) << "the old script was changed";
-	EXPECT_EQ(Names(disk.Path()), std::vector<std::string>{"script.sh"});
+	EXPECT_EQ(NamesIn(disk.Path()), std::vector<std::string>{"script.sh"});
 	// A save that works and is started: once it has run, a start of the
 	// failed one would have had its time too.
 	const std::string control = elsewhere / "control";

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -88,10 +87,7 @@ TEST(KilledSave, LeavesTheOldScriptOrTheWholeNewOne)
 		EXPECT_EQ(now.size(), whole.size());
 		EXPECT_TRUE(now == whole) << "a part of the new script is under the name";
 	}
-	std::vector<std::string> names;
-	for (const auto& item : std::filesystem::directory_iterator(folder.Path()))
-		names.push_back(item.path().filename().string());
-	EXPECT_EQ(names, std::vector<std::string>{"s.sh"});
+	EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"s.sh"});
 }
 
 }	// namespace
