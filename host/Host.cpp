@@ -45,14 +45,14 @@ public:
 	// False, once, when ref lies elsewhere than the refs before it.
 	bool Check(const entry_ref& ref, ErrorReport* errors)
 	{
-		if (fFirst.empty()) {
+		if (fFirst.empty())
 			fFirst = ref.directory;
+		if (ref.directory == fFirst)
 			return true;
+		if (!fReported) {
+			errors->Add("the selection spans more than one folder ('" + fFirst + "' and '"
+				+ ref.directory + "'); select entries of one folder at a time");
 		}
-		if (ref.directory == fFirst || fReported)
-			return ref.directory == fFirst;
-		errors->Add("the selection spans more than one folder ('" + fFirst + "' and '" + ref.directory
-			+ "'); select entries of one folder at a time");
 		fReported = true;
 		return false;
 	}
