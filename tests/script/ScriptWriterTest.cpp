@@ -2,6 +2,8 @@
 
 #include <grp.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -360,6 +362,49 @@ TEST_F(WriterTest, ShortWriteLeavesTheOldScriptAndNothingIsStarted)
 	});
 	EXPECT_EQ(result, AlertLine("Can't write script file") + "s.sh\nnot started");
 	EXPECT_EQ(ReadFile(folder + "/s.sh"), old);
+}
+
+// Where a file cannot be made without a name (or named later through
+// /proc), the new file gets a temporary name of its own, which a failure
+// takes away again.
+TEST_F(WriterTest, WithoutUnnamedFilesATemporaryNameServesAndGoesOnFailure)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "hiding /proc needs root";
+	const std::string folder = fFolder.Path();
+	const std::string old = "#!/bin/sh\n\necho old\n";
+	WriteFile(folder + "/s.sh", old, 0750);
+	std::string result = InChild([&]() -> std::string {
+		// /proc hidden in a mount namespace of the child's own.
+		if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+			|| mount("kaltro-test", "/proc", "tmpfs", 0, "size=4k") != 0 || access("/proc/self/fd", F_OK) == 0)
+			return "skip: cannot hide /proc here";
+		std::string out;
+		signal(SIGXFSZ, SIG_IGN);
+		rlimit previous;
+		getrlimit(RLIMIT_FSIZE, &previous);
+		rlimit low = {20, previous.rlim_max};
+		setrlimit(RLIMIT_FSIZE, &low);
+		BMessage request = SaveRequest(fFolder.Ref(), "s.sh");
+		BMessage selection = Selection({fFolder.Ref("a"), fFolder.Ref("b")});
+		WriteScript(&request, &selection, "echo %F", false);
+		out += ReadFile(folder + "/s.sh") == old ? "old kept\n" : "old changed\n";
+		for (const std::string& name : Names(folder))
+			out += name + "\n";
+		setrlimit(RLIMIT_FSIZE, &previous);
+		WriteScript(&request, &selection, "echo %F", false);
+		out += ReadFile(folder + "/s.sh");
+		struct stat info;
+		stat((folder + "/s.sh").c_str(), &info);
+		out += std::to_string(info.st_mode & 07777) + "\n";
+		for (const std::string& name : Names(folder))
+			out += name + "\n";
+		return out + Describe(fDisplay.Alerts());
+	});
+	if (result.starts_with("skip: "))
+		GTEST_SKIP() << result.substr(6);
+	EXPECT_EQ(result, "old kept\ns.sh\n" + kHeader + "echo a\necho b\n" + std::to_string(0750) + "\ns.sh\n"
+		+ AlertLine("Can't write script file"));
 }
 
 TEST_F(WriterTest, ReadOnlyFolderGivesItsAlertAndNothingIsStarted)
