@@ -148,6 +148,17 @@ void InstallFile(const std::string& base, const EntryFile& entry,
 	ReplaceFile(path, entry.text, mode, problems);
 }
 
+// Install made the folders that our files went into, where they were
+// missing. An empty one holds nothing of the user's, so once our file has
+// left, it goes, and so does each folder above it that is left empty, up
+// to the base folder (~/.local/share, ~/.config), which stays.
+void RemoveEmptyFolders(const std::string& base, std::string folder)
+{
+	while (folder.size() > base.size() && folder.compare(0, base.size() + 1, base + "/") == 0
+		&& rmdir(folder.c_str()) == 0)
+		folder.erase(folder.rfind('/'));
+}
+
 void RemoveFile(const std::string& base, const EntryFile& entry,
 	std::vector<std::string>* problems)
 {
@@ -162,8 +173,11 @@ void RemoveFile(const std::string& base, const EntryFile& entry,
 		problems->push_back("'" + path + "' was not written by kaltro; left as it is");
 		return;
 	}
-	if (unlink(path.c_str()) != 0)
+	if (unlink(path.c_str()) != 0) {
 		problems->push_back(Failure(path, errno));
+		return;
+	}
+	RemoveEmptyFolders(base, path.substr(0, path.rfind('/')));
 }
 
 // What Thunar reads while the user has no uca.xml: the first of the system's.
@@ -198,13 +212,18 @@ void UpdateThunarActions(const EntryFolders& folders, const std::string* action,
 	std::string updated;
 	std::string whyNot;
 	if (action == nullptr) {
-		updated = WithoutThunarAction(*existing);
+		if (!WithoutThunarAction(*existing, &updated, &whyNot)) {
+			problems->push_back("'" + path + "': " + whyNot + "; left as it is");
+			return;
+		}
 		std::string pristine = IsBlank(fallback) ? EmptyThunarActions() : fallback;
 		struct stat link;
 		bool plainFile = lstat(path.c_str(), &link) == 0 && S_ISREG(link.st_mode);
 		if (plainFile && updated != *existing && updated == pristine) {
 			if (unlink(path.c_str()) != 0)
 				problems->push_back(Failure(path, errno));
+			else
+				RemoveEmptyFolders(folders.configHome, path.substr(0, path.rfind('/')));
 			return;
 		}
 	} else if (!WithThunarAction(existing.value_or(fallback), *action, &updated, &whyNot)) {

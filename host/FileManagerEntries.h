@@ -43,7 +43,10 @@ extern const char kThunarActionsFile[];
 // in problems; true if there was none. Doing either twice changes nothing.
 // A user without a uca.xml of their own gets one that starts from the
 // system's, so that Thunar keeps offering its actions; removing takes the
-// file away again once it holds nothing else of the user's.
+// file away again once it holds nothing else of the user's. A uca.xml that
+// is not well-formed XML is left as it is, as a problem. Removing also
+// takes away the folders that held our files once they are empty, up to
+// the data and configuration folders themselves.
 bool InstallFileManagerEntries(const EntryFolders& folders, const std::string& command,
 	std::vector<std::string>* problems);
 bool RemoveFileManagerEntries(const EntryFolders& folders, std::vector<std::string>* problems);

@@ -12,6 +12,7 @@
 #include "AddOnImage.h"
 #include "CommandLine.h"
 #include "Display.h"
+#include "ErrorReport.h"
 #include "FileManagerEntries.h"
 #include "Message.h"
 #include "PathList.h"
@@ -23,17 +24,12 @@ namespace {
 
 enum { kExitFailure = 1, kExitUsage = 2 };
 
-void Complain(const std::string& message)
-{
-	std::fprintf(stderr, "kaltro: %s\n", message.c_str());
-}
-
-bool CurrentFolder(std::string* folder)
+bool CurrentFolder(std::string* folder, ErrorReport* errors)
 {
 	std::vector<char> buffer(256);
 	while (getcwd(buffer.data(), buffer.size()) == nullptr) {
 		if (errno != ERANGE) {
-			Complain(std::string("cannot tell the current folder: ") + std::strerror(errno));
+			errors->Add(std::string("cannot tell the current folder: ") + std::strerror(errno));
 			return false;
 		}
 		buffer.resize(buffer.size() * 2);
@@ -42,15 +38,46 @@ bool CurrentFolder(std::string* folder)
 	return true;
 }
 
-// Adds the refs of every path in order; complains of each that is missing.
-bool AddRefs(const std::vector<PathSource>& sources, RefMaker* refs, BMessage* selection)
+// A script runs in one folder, where %F is a bare name: a selection that
+// spans folders would have it name other files.
+class OneFolder {
+public:
+	// False, once, when ref lies elsewhere than the refs before it.
+	bool Check(const entry_ref& ref, ErrorReport* errors)
+	{
+		if (fFirst.empty())
+			fFirst = ref.directory;
+		if (ref.directory == fFirst)
+			return true;
+		if (!fReported) {
+			errors->Add("the selection spans more than one folder ('" + fFirst + "' and '"
+				+ ref.directory + "'); select entries of one folder at a time");
+		}
+		fReported = true;
+		return false;
+	}
+
+private:
+	std::string fFirst;
+	bool fReported = false;
+};
+
+// Adds the refs of every path in order; reports each that is missing or
+// refused.
+bool AddRefs(const std::vector<PathSource>& sources, RefMaker* refs, BMessage* selection,
+	ErrorReport* errors)
 {
 	bool complete = true;
+	OneFolder folder;
 	auto add = [&](const std::string& path) {
 		entry_ref ref;
 		std::string error;
 		if (refs->RefFor(path, &ref, &error) != B_OK) {
-			Complain(error);
+			errors->Add(error);
+			complete = false;
+			return;
+		}
+		if (!folder.Check(ref, errors)) {
 			complete = false;
 			return;
 		}
@@ -64,7 +91,7 @@ bool AddRefs(const std::vector<PathSource>& sources, RefMaker* refs, BMessage* s
 		std::vector<std::string> paths;
 		std::string error;
 		if (!ReadPathList(source.value, &paths, &error)) {
-			Complain(error);
+			errors->Add(error);
 			complete = false;
 			continue;
 		}
@@ -75,7 +102,7 @@ bool AddRefs(const std::vector<PathSource>& sources, RefMaker* refs, BMessage* s
 }
 
 bool MakeFolderRef(const CommandLine& line, const std::string& workingFolder, RefMaker* refs,
-	const BMessage& selection, entry_ref* folder)
+	const BMessage& selection, entry_ref* folder, ErrorReport* errors)
 {
 	entry_ref first;
 	if (!line.folder && selection.FindRef("refs", &first) == B_OK) {
@@ -84,13 +111,13 @@ bool MakeFolderRef(const CommandLine& line, const std::string& workingFolder, Re
 	}
 	std::string error;
 	if (refs->FolderRefFor(line.folder.value_or(workingFolder), folder, &error) != B_OK) {
-		Complain(error);
+		errors->Add(error);
 		return false;
 	}
 	return true;
 }
 
-bool LoadAddOn(AddOnImage* image)
+bool LoadAddOn(AddOnImage* image, ErrorReport* errors)
 {
 	std::vector<std::string> candidates = AddOnImageCandidates(RunningCommandPath());
 	std::string path = FindAddOnImage(candidates);
@@ -98,42 +125,44 @@ bool LoadAddOn(AddOnImage* image)
 		std::string looked;
 		for (const std::string& candidate : candidates)
 			looked += (looked.empty() ? "'" : " and '") + candidate + "'";
-		Complain("cannot find the add-on image; looked for " + looked);
+		errors->Add("cannot find the add-on image; looked for " + looked);
 		return false;
 	}
 	std::string error;
 	if (!image->Load(path, &error)) {
-		Complain(error);
+		errors->Add(error);
 		return false;
 	}
 	return true;
 }
 
-int OpenWindow(const CommandLine& line)
+int OpenWindow(const CommandLine& line, ErrorReport* errors)
 {
 	std::string workingFolder;
-	if (!CurrentFolder(&workingFolder))
+	if (!CurrentFolder(&workingFolder, errors))
 		return kExitFailure;
 	RefMaker refs(workingFolder);
 	BMessage selection;
 	entry_ref folder;
-	if (!AddRefs(line.sources, &refs, &selection)
-		|| !MakeFolderRef(line, workingFolder, &refs, selection, &folder))
+	if (!AddRefs(line.sources, &refs, &selection, errors)
+		|| !MakeFolderRef(line, workingFolder, &refs, selection, &folder, errors))
 		return kExitFailure;
 
 	std::string whyNot;
 	if (!display::Available(&whyNot)) {
-		Complain("cannot open a display: " + whyNot);
+		errors->Add("cannot open a display: " + whyNot);
 		return kExitFailure;
 	}
 	AddOnImage image;
-	if (!LoadAddOn(&image))
+	if (!LoadAddOn(&image, errors))
 		return kExitFailure;
-	// A script the add-on starts runs here, so the names that %F puts in
-	// it are found.
-	std::string folderPath = PathOf(folder);
-	if (chdir(folderPath.c_str()) != 0) {
-		Complain("cannot change to '" + folderPath + "': " + std::strerror(errno));
+	// A script the add-on starts runs where the selected entries are, so
+	// the bare names that %F puts in it are theirs, wherever --folder
+	// points the save panel.
+	entry_ref first;
+	std::string runFolder = selection.FindRef("refs", &first) == B_OK ? first.directory : PathOf(folder);
+	if (chdir(runFolder.c_str()) != 0) {
+		errors->Add("cannot change to '" + runFolder + "': " + std::strerror(errno));
 		return kExitFailure;
 	}
 
@@ -145,12 +174,12 @@ int OpenWindow(const CommandLine& line)
 	std::_Exit(0);
 }
 
-int ChangeEntries(HostAction action)
+int ChangeEntries(HostAction action, ErrorReport* errors)
 {
 	EntryFolders folders;
 	std::string whyNot;
 	if (!UserEntryFolders(&folders, &whyNot)) {
-		Complain(whyNot);
+		errors->Add(whyNot);
 		return kExitFailure;
 	}
 	std::vector<std::string> problems;
@@ -158,7 +187,7 @@ int ChangeEntries(HostAction action)
 	if (action == HostAction::InstallEntries) {
 		std::string command = RunningCommandPath();
 		if (command.empty()) {
-			Complain("cannot tell where this command is");
+			errors->Add("cannot tell where this command is");
 			return kExitFailure;
 		}
 		done = InstallFileManagerEntries(folders, command, &problems);
@@ -166,18 +195,16 @@ int ChangeEntries(HostAction action)
 		done = RemoveFileManagerEntries(folders, &problems);
 	}
 	for (const std::string& problem : problems)
-		Complain(problem);
+		errors->Add(problem);
 	return done ? 0 : kExitFailure;
 }
 
-}	// namespace
-
-int RunHost(int argc, const char* const* argv)
+int Run(int argc, const char* const* argv, ErrorReport* errors)
 {
 	CommandLine line;
 	std::string error;
 	if (!ParseCommandLine(argc, argv, &line, &error)) {
-		Complain(error);
+		errors->Add(error);
 		std::fputs("Try 'kaltro --help' for more.\n", stderr);
 		return kExitUsage;
 	}
@@ -190,11 +217,22 @@ int RunHost(int argc, const char* const* argv)
 			return 0;
 		case HostAction::InstallEntries:
 		case HostAction::RemoveEntries:
-			return ChangeEntries(line.action);
+			return ChangeEntries(line.action, errors);
 		case HostAction::OpenWindow:
 			break;
 	}
-	return OpenWindow(line);
+	return OpenWindow(line, errors);
+}
+
+}	// namespace
+
+int RunHost(int argc, const char* const* argv)
+{
+	ErrorReport errors;
+	int status = Run(argc, argv, &errors);
+	if (status != 0)
+		errors.ShowUnlessSeen();
+	return status;
 }
 
 }	// namespace host

@@ -6,7 +6,10 @@
 namespace host {
 
 // Gives the exit status; once process_refs has returned, it ends the
-// process itself with status 0.
+// process itself with status 0. Problems go to standard error, and also
+// to an alert when standard error is no terminal and a display is there
+// (see ErrorReport). The caller ends the display (display::Shutdown)
+// before the process ends.
 int RunHost(int argc, const char* const* argv);
 
 }	// namespace host

@@ -89,7 +89,13 @@ status_t RefMaker::RefFor(const std::string& path, entry_ref* ref, std::string* 
 		*error = Failure(path, failure);
 		return status_from_errno(failure);
 	}
-	*ref = whole ? SplitResolved(resolved) : entry_ref(resolved.c_str(), leaf.c_str());
+	entry_ref made = whole ? SplitResolved(resolved) : entry_ref(resolved.c_str(), leaf.c_str());
+	// The root has no name for %F, and no folder to run a script in.
+	if (made.name.empty()) {
+		*error = "'" + path + "': the root folder cannot be selected";
+		return B_NOT_ALLOWED;
+	}
+	*ref = std::move(made);
 	return B_OK;
 }
 

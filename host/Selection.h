@@ -20,7 +20,8 @@ std::string PathOf(const entry_ref& ref);
 //   "/home/u/docs/../a"              -> {"/home/u", "a"}
 //   "/home/u/link-to-dir/"           -> {"/home/u", "link-to-dir"}
 //   "/home/u/." and "/home/u/x/.."   -> {"/home", "u"}
-//   "/"                              -> {"/", ""}
+//   "/", "/..", "." in /             -> refused: the root folder cannot be
+//                                       selected (a link to it can)
 class RefMaker {
 public:
 	// workingFolder: absolute.
@@ -28,8 +29,9 @@ public:
 
 	std::string AbsolutePath(const std::string& path) const;
 
-	// The ref of an existing entry (lstat, so a dangling link counts).
-	// B_OK, or the failure with a message naming the path as written.
+	// The ref of an existing entry (lstat, so a dangling link counts), other
+	// than the root folder. B_OK, or the failure with a message naming the
+	// path as written.
 	status_t RefFor(const std::string& path, entry_ref* ref, std::string* error);
 
 	// The ref of an existing folder; a link to a folder is followed.

@@ -1,4 +1,14 @@
+// The file is read with libxml2's SAX parser, which says where each element
+// starts and ends; the text is then cut and joined at those byte offsets,
+// so everything else in it (comments, layout, other actions) stays byte for
+// byte.
 #include "ThunarActions.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <cstring>
+#include <vector>
 
 #include "EntryFormats.h"
 
@@ -7,11 +17,186 @@ namespace host {
 namespace {
 
 struct Span {
-	size_t begin = std::string_view::npos;
-	size_t end = std::string_view::npos;
-
-	bool Found() const { return begin != std::string_view::npos; }
+	size_t begin;
+	size_t end;
 };
+
+// Where the parts that matter are, as byte offsets into the file.
+struct Layout {
+	bool parsed = false;
+	std::string whyNot;
+	std::string rootName;
+	Span root{0, 0};
+	bool rootEmpty = false;			// <actions/>
+	size_t rootClose = 0;			// where "</actions>" starts
+	std::vector<Span> ours;			// our <action> elements, as written
+};
+
+// What the SAX callbacks share while one file is read.
+struct Reading {
+	xmlParserCtxtPtr context = nullptr;
+	std::string_view file;
+	Layout* layout = nullptr;
+	int depth = 0;
+	size_t tagStart = 0;			// of the <action> being read
+	bool inUniqueId = false;
+	std::string uniqueId;
+	bool lost = false;				// an offset could not be placed
+};
+
+bool IsName(const xmlChar* name, const char* expected)
+{
+	return std::strcmp(reinterpret_cast<const char*>(name), expected) == 0;
+}
+
+// The offset just after what the parser has read, in the file's own bytes.
+size_t Offset(Reading* reading)
+{
+	long consumed = xmlByteConsumed(reading->context);
+	// Text from another entity has no place in the file.
+	if (reading->context->inputNr != 1 || consumed < 0
+		|| static_cast<size_t>(consumed) > reading->file.size()) {
+		reading->lost = true;
+		return 0;
+	}
+	return static_cast<size_t>(consumed);
+}
+
+// A tag holds no "<" of its own (attribute values may not), so the last
+// one before where the parser stands inside or just after it is its start.
+size_t TagStart(Reading* reading, size_t inside)
+{
+	size_t at = reading->file.rfind('<', inside == 0 ? 0 : inside - 1);
+	if (at == std::string_view::npos) {
+		reading->lost = true;
+		return 0;
+	}
+	return at;
+}
+
+void StartElement(void* data, const xmlChar* name, const xmlChar* /*prefix*/, const xmlChar* /*uri*/,
+	int /*namespaces*/, const xmlChar** /*namespaceList*/, int /*attributes*/, int /*defaulted*/,
+	const xmlChar** /*attributeList*/)
+{
+	auto* reading = static_cast<Reading*>(data);
+	reading->depth++;
+	if (reading->depth == 1) {
+		reading->layout->rootName = reinterpret_cast<const char*>(name);
+		reading->layout->root.begin = TagStart(reading, Offset(reading));
+	} else if (reading->depth == 2 && IsName(name, "action")) {
+		reading->tagStart = TagStart(reading, Offset(reading));
+		reading->uniqueId.clear();
+	} else if (reading->depth == 3 && IsName(name, "unique-id")) {
+		reading->inUniqueId = true;
+	}
+}
+
+void EndElement(void* data, const xmlChar* name, const xmlChar* /*prefix*/, const xmlChar* /*uri*/)
+{
+	auto* reading = static_cast<Reading*>(data);
+	Layout* layout = reading->layout;
+	// The parser stands just after the end tag, or after "/>".
+	size_t end = Offset(reading);
+	if (reading->depth == 3 && reading->inUniqueId) {
+		reading->inUniqueId = false;
+	} else if (reading->depth == 2 && IsName(name, "action") && reading->uniqueId == kThunarActionId) {
+		layout->ours.push_back({reading->tagStart, end});
+	} else if (reading->depth == 1) {
+		layout->root.end = end;
+		layout->rootEmpty = end >= 2 && reading->file.substr(end - 2, 2) == "/>";
+		layout->rootClose = layout->rootEmpty ? end : TagStart(reading, end);
+	}
+	reading->depth--;
+}
+
+void Characters(void* data, const xmlChar* text, int length)
+{
+	auto* reading = static_cast<Reading*>(data);
+	if (reading->inUniqueId)
+		reading->uniqueId.append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+}
+
+void RecordError(void* data, xmlErrorPtr error)
+{
+	auto* reading = static_cast<Reading*>(data);
+	if (error == nullptr || error->level < XML_ERR_ERROR || !reading->layout->whyNot.empty())
+		return;
+	std::string message = error->message != nullptr ? error->message : "unknown error";
+	while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+		message.pop_back();
+	reading->layout->whyNot = "not well-formed XML at line " + std::to_string(error->line) + ": " + message;
+}
+
+// Each offset the parser gave must be where the text says it is.
+bool LooksRight(std::string_view file, const Layout& layout)
+{
+	auto startsTag = [&](size_t at, std::string_view name) {
+		std::string_view rest = file.substr(at);
+		return rest.size() > name.size() + 1 && rest[0] == '<' && rest.substr(1, name.size()) == name
+			&& std::strchr(" \t\r\n/>", rest[name.size() + 1]) != nullptr;
+	};
+	if (layout.root.end == 0 || !startsTag(layout.root.begin, layout.rootName)
+		|| file[layout.root.end - 1] != '>')
+		return false;
+	if (!layout.rootEmpty && file.substr(layout.rootClose, layout.rootName.size() + 2) != "</" + layout.rootName)
+		return false;
+	for (const Span& span : layout.ours) {
+		if (!startsTag(span.begin, "action") || span.end <= span.begin || file[span.end - 1] != '>')
+			return false;
+	}
+	return true;
+}
+
+Layout Read(std::string_view file)
+{
+	Layout layout;
+	xmlInitParser();
+	xmlSAXHandler handler;
+	std::memset(&handler, 0, sizeof handler);
+	handler.initialized = XML_SAX2_MAGIC;
+	handler.startElementNs = StartElement;
+	handler.endElementNs = EndElement;
+	handler.characters = Characters;
+	handler.cdataBlock = Characters;
+	handler.serror = RecordError;
+
+	Reading reading;
+	reading.file = file;
+	reading.layout = &layout;
+	reading.context = xmlCreateMemoryParserCtxt(file.data(), static_cast<int>(file.size()));
+	if (reading.context == nullptr) {
+		layout.whyNot = "cannot be read as XML";
+		return layout;
+	}
+	xmlSAXHandlerPtr own = reading.context->sax;
+	reading.context->sax = &handler;
+	reading.context->userData = &reading;
+	// Nothing from outside the file: no network, no external entities.
+	xmlCtxtUseOptions(reading.context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+	xmlParseDocument(reading.context);
+	bool wellFormed = reading.context->wellFormed != 0;
+	// Offsets in a file of another encoding are those of its conversion.
+	bool utf8 = reading.context->input != nullptr && reading.context->input->buf != nullptr
+		&& reading.context->input->buf->encoder == nullptr;
+	reading.context->sax = own;
+	reading.context->userData = reading.context;
+	xmlFreeParserCtxt(reading.context);
+
+	if (!wellFormed) {
+		if (layout.whyNot.empty())
+			layout.whyNot = "not well-formed XML";
+		return layout;
+	}
+	layout.whyNot.clear();
+	if (!utf8)
+		layout.whyNot = "not in UTF-8";
+	else if (reading.lost || !LooksRight(file, layout))
+		layout.whyNot = "cannot tell where its elements are";
+	else if (layout.rootName != "actions")
+		layout.whyNot = "no <actions> element";
+	layout.parsed = layout.whyNot.empty();
+	return layout;
+}
 
 // Where the line holding `at` starts if only blanks precede `at` on it;
 // otherwise `at` itself.
@@ -28,25 +213,28 @@ bool StartsLine(std::string_view file, size_t at)
 	return at == 0 || file[at - 1] == '\n';
 }
 
-// Our <action> element, from the start of its line to after its line
-// break, so that taking it out leaves no blank line behind.
-Span FindOurAction(std::string_view file)
+// An element of ours with its indentation and line break, so that taking
+// it out leaves no blank line behind.
+Span WholeLines(std::string_view file, Span span)
 {
-	const std::string id = std::string("<unique-id>") + kThunarActionId + "</unique-id>";
-	constexpr std::string_view open = "<action>", close = "</action>";
-	for (size_t at = file.find(open); at != std::string_view::npos; at = file.find(open, at + 1)) {
-		size_t end = file.find(close, at);
-		if (end == std::string_view::npos)
-			break;
-		end += close.size();
-		if (file.substr(at, end - at).find(id) == std::string_view::npos)
-			continue;
-		Span span;
-		span.begin = IndentStart(file, at);
-		span.end = end < file.size() && file[end] == '\n' ? end + 1 : end;
-		return span;
+	size_t end = span.end < file.size() && file[span.end] == '\n' ? span.end + 1 : span.end;
+	return {IndentStart(file, span.begin), end};
+}
+
+// The file without the spans (in order, apart), with text put in place of
+// the first one.
+std::string Replaced(std::string_view file, const std::vector<Span>& spans, std::string_view text)
+{
+	std::string result;
+	size_t from = 0;
+	for (size_t index = 0; index < spans.size(); index++) {
+		Span span = WholeLines(file, spans[index]);
+		result += file.substr(from, span.begin - from);
+		if (index == 0)
+			result += text;
+		from = span.end;
 	}
-	return Span();
+	return result + std::string(file.substr(from));
 }
 
 constexpr char kHeader[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -66,41 +254,46 @@ bool WithThunarAction(std::string_view file, std::string_view action, std::strin
 		*result = kHeader + std::string("<actions>\n") + block + "</actions>\n";
 		return true;
 	}
-	Span ours = FindOurAction(file);
-	if (ours.Found()) {
-		*result = std::string(file.substr(0, ours.begin)) + block
-			+ std::string(file.substr(ours.end));
-		return true;
+	Layout layout = Read(file);
+	if (!layout.parsed) {
+		*whyNot = layout.whyNot;
+		return false;
 	}
-	size_t close = file.rfind("</actions>");
-	if (close != std::string_view::npos) {
-		size_t at = IndentStart(file, close);
-		bool ownLine = StartsLine(file, at);
-		*result = std::string(file.substr(0, at)) + (ownLine ? "" : "\n") + block
+	if (!layout.ours.empty()) {
+		*result = Replaced(file, layout.ours, block);
+	} else if (layout.rootEmpty) {
+		// <actions/> opens and closes at once: it becomes <actions>...</actions>.
+		std::string_view open = file.substr(layout.root.begin, layout.root.end - 2 - layout.root.begin);
+		while (!open.empty() && std::strchr(" \t\r\n", open.back()) != nullptr)
+			open.remove_suffix(1);
+		*result = std::string(file.substr(0, layout.root.begin)) + std::string(open) + ">\n" + block
+			+ "</actions>" + std::string(file.substr(layout.root.end));
+	} else {
+		size_t at = IndentStart(file, layout.rootClose);
+		*result = std::string(file.substr(0, at)) + (StartsLine(file, at) ? "" : "\n") + block
 			+ std::string(file.substr(at));
+	}
+	return true;
+}
+
+bool WithoutThunarAction(std::string_view file, std::string* result, std::string* whyNot)
+{
+	if (IsBlank(file)) {
+		*result = std::string(file);
 		return true;
 	}
-	size_t empty = file.rfind("<actions/>");
-	if (empty != std::string_view::npos) {
-		*result = std::string(file.substr(0, empty)) + "<actions>\n" + block + "</actions>"
-			+ std::string(file.substr(empty + std::string_view("<actions/>").size()));
-		return true;
+	Layout layout = Read(file);
+	if (!layout.parsed) {
+		*whyNot = layout.whyNot;
+		return false;
 	}
-	*whyNot = "no <actions> element";
-	return false;
+	*result = Replaced(file, layout.ours, "");
+	return true;
 }
 
 std::string EmptyThunarActions()
 {
 	return kHeader + std::string("<actions>\n</actions>\n");
-}
-
-std::string WithoutThunarAction(std::string_view file)
-{
-	Span ours = FindOurAction(file);
-	if (!ours.Found())
-		return std::string(file);
-	return std::string(file.substr(0, ours.begin)) + std::string(file.substr(ours.end));
 }
 
 }	// namespace host

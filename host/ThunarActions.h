@@ -1,5 +1,6 @@
-// Adding our action to Thunar's uca.xml and taking it out again, keeping
-// every other action and the rest of the text as it is.
+// Adding our action to Thunar's uca.xml and taking it out again. The file
+// is read as XML (libxml2), so that text in comments or CDATA is never
+// taken for an element; everything but our action stays byte for byte.
 #pragma once
 
 #include <string>
@@ -7,18 +8,24 @@
 
 namespace host {
 
-// The file with our action put in: in place of an earlier one of ours, or
-// before "</actions>". An empty or blank file becomes a new one. False
-// with why if the text has no <actions> element.
+// The file with our action put in: in place of an earlier one of ours
+// (found by its unique id; further copies go), or before "</actions>". An
+// empty or blank file becomes a new one. False with why, and no result,
+// for a file that is not well-formed XML, not UTF-8, or has no <actions>
+// element:
 //   ""                                    -> header, <actions>, action, </actions>
 //   "<actions>\n<action>..</action>\n</actions>\n"
 //                                         -> both actions, theirs first
+//   "<actions>\n<!-- </actions> -->\n</actions>\n"
+//                                         -> ours before the last line
+//   "<actions>\n<action>\n"               -> false, "not well-formed XML at
+//                                            line 3: ..."
 bool WithThunarAction(std::string_view file, std::string_view action, std::string* result,
 	std::string* whyNot);
 
-// The file without our action (found by its unique id); unchanged if it
-// has none.
-std::string WithoutThunarAction(std::string_view file);
+// The file without our actions; unchanged if it has none, or is blank.
+// False with why, as above, for a file that cannot be read.
+bool WithoutThunarAction(std::string_view file, std::string* result, std::string* whyNot);
 
 // What WithoutThunarAction leaves of a file that WithThunarAction made
 // from nothing.

@@ -21,7 +21,8 @@ std::string_view LeafFinder::LeafOf(const entry_ref& ref)
 		return ref.name;
 	BEntry entry(&ref, true);
 	BPath path;
-	if (entry.GetPath(&path) != B_OK)
+	// An empty %F would make "%P/%F" the folder itself.
+	if (entry.GetPath(&path) != B_OK || path.Leaf()[0] == '\0')
 		return ref.name;
 	fLeaf = path.Leaf();
 	return fLeaf;

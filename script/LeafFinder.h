@@ -1,6 +1,7 @@
 // The name that %F stands for: the leaf of the entry a selected ref leads to
 // once links are followed, or the ref's own name when it leads nowhere (a
-// dangling link, a loop, an entry that has gone). The same as
+// dangling link, a loop, an entry that has gone) or to the root folder,
+// which has no name of its own. The same as
 // BEntry(ref, true) and BPath::Leaf, made cheap for a selection whose
 // entries share a folder: the folder is opened once, and an entry that is
 // no link costs one fstatat. Not thread-safe.
@@ -22,6 +23,7 @@ public:
 	//   {"/d", "file"}                       -> "file"
 	//   {"/d", "link"}, link -> "../e/target" -> "target"
 	//   {"/d", "dangling"}                   -> "dangling"
+	//   {"/d", "root"}, root -> "/"          -> "root"
 	std::string_view LeafOf(const entry_ref& ref);
 
 private:

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "Entry.h"
-#include "File.h"
 #include "LeafFinder.h"
 #include "Message.h"
 #include "Path.h"
+#include "ReplacingFile.h"
 #include "ScriptLauncher.h"
 #include "ShowAlert.h"
 #include "TemplateExpansion.h"
@@ -16,12 +16,6 @@ namespace {
 
 constexpr std::string_view kHeader = "#!/bin/sh\n\n";
 
-// A short write leaves a script that would run cut off.
-bool WriteWhole(BFile& file, std::string_view bytes)
-{
-	return file.Write(bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-}
-
 // False when the request names no file to write.
 bool ReadRequest(const BMessage* saveRequest, entry_ref* folderRef, const char** name)
 {
@@ -29,8 +23,8 @@ bool ReadRequest(const BMessage* saveRequest, entry_ref* folderRef, const char**
 		&& saveRequest->FindString("name", name) == B_OK;
 }
 
-// Writes one line per entry; false when a write fell short.
-bool WriteLines(BFile& file, const BMessage* selection, const TemplateExpander& expander)
+// Writes one line per entry; false when a write failed.
+bool WriteLines(ReplacingFile& file, const BMessage* selection, const TemplateExpander& expander)
 {
 	if (selection == nullptr)
 		return true;
@@ -42,7 +36,7 @@ bool WriteLines(BFile& file, const BMessage* selection, const TemplateExpander& 
 		line.clear();
 		expander.AppendLine(line, leaves.LeafOf(ref), index);
 		line += '\n';
-		if (!WriteWhole(file, line))
+		if (file.Write(line) != B_OK)
 			return false;
 	}
 	return true;
@@ -65,21 +59,21 @@ void WriteScript(BMessage* saveRequest, BMessage* selection, const char* tmpl, b
 	BEntry folder(&folderRef, false);
 	BPath folderPath;
 	BPath scriptPath;
-	BFile file;
-	if (folder.GetPath(&folderPath) == B_OK && scriptPath.SetTo(folderPath.Path(), name, true) == B_OK)
-		file.SetTo(scriptPath.Path(), B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE);
-	if (file.InitCheck() != B_OK) {
+	ReplacingFile file;
+	if (folder.GetPath(&folderPath) != B_OK || scriptPath.SetTo(folderPath.Path(), name, true) != B_OK
+		|| file.Open(scriptPath.Path()) != B_OK) {
 		ShowAlert("About...", "Can't create script file", B_WARNING_ALERT);
 		return;
 	}
 
+	// A failure has already taken the new file away, and the name holds
+	// what it held before.
 	TemplateExpander expander(tmpl, folderPath.Path());
-	if (!WriteWhole(file, kHeader) || !WriteLines(file, selection, expander)) {
+	if (file.Write(kHeader) != B_OK || !WriteLines(file, selection, expander) || file.Commit() != B_OK) {
 		ShowAlert("About...", "Can't write script file", B_WARNING_ALERT);
 		return;
 	}
-	// The file stays open while the shell starts; every byte is already
-	// with the system, so the shell reads the whole script.
+	// Only now is the whole script under the name.
 	if (runOnSave)
 		RunScript(scriptPath.Path());
 }

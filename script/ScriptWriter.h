@@ -8,19 +8,25 @@ class BMessage;
 // even when it is a link) and string "name". selection: entry refs "refs",
 // read from index 0 up to the first missing one.
 //
-// The file at the folder's path plus the name is created or emptied and
-// gets "#!/bin/sh\n\n" in one write, then, per entry in order, one write of
-// the template filled in (ExpandTemplate) and a line feed. %F is the name of
-// the entry that a selected link leads to; an entry that leads nowhere or
-// has gone keeps its own name. Then, with runOnSave, RunScript on the path.
+// The script goes under the folder's path plus the name in one step
+// (ReplacingFile): "#!/bin/sh\n\n", then, per entry in order, the template
+// filled in (ExpandTemplate) and a line feed, written to a new file that
+// replaces the name only when whole. Whatever is under the name (a file, a
+// link, a FIFO) stays as it was until then, and is never written through.
+// %F is the name of the entry that a selected link leads to; an entry that
+// leads nowhere, or to the root folder, or has gone keeps its own name.
+// Then, with runOnSave, RunScript on the path.
 //
-// Ends early, without writing or starting anything:
+// Ends early, without changing the name or starting anything:
 //   empty template             info alert "Output must be something..."
 //   no "directory" or no "name"  nothing shown
-//   the file cannot be opened  warning alert "Can't create script file"
-// and stops at a failed or short write, with the warning alert "Can't write
-// script file", leaving the script unstarted. Every alert has the title
-// "About...".
+//   the file cannot be made (no folder, a folder or a device under the
+//   name, an existing file this process may not write)
+//                              warning alert "Can't create script file"
+//   a write, the flush to disk or the rename fails
+//                              warning alert "Can't write script file"
+// Every alert has the title "About...".
 //
-// Memory does not grow with the selection: one line is held at a time.
+// Memory does not grow with the selection: one line and one block of
+// output are held at a time.
 void WriteScript(BMessage* saveRequest, BMessage* selection, const char* tmpl, bool runOnSave);

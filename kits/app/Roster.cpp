@@ -41,7 +41,8 @@ public:
 	}
 
 	// Standard input from /dev/null; no signal blocked, whatever the
-	// launching thread blocks.
+	// launching thread blocks; a session of its own, so that closing the
+	// terminal we were started from, or Ctrl-C there, does not stop it.
 	int Prepare()
 	{
 		int error = posix_spawn_file_actions_addopen(&fActions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -52,7 +53,7 @@ public:
 		error = posix_spawnattr_setsigmask(&fAttributes, &none);
 		if (error != 0)
 			return error;
-		return posix_spawnattr_setflags(&fAttributes, POSIX_SPAWN_SETSIGMASK);
+		return posix_spawnattr_setflags(&fAttributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
 	}
 
 	const posix_spawn_file_actions_t* Actions() const { return &fActions; }

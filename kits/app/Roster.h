@@ -18,7 +18,8 @@ public:
 	// for it. Its argument zero is the program's path, then come the argc
 	// texts of args; it inherits the environment, the working folder and
 	// standard output and error; standard input is /dev/null; its signal mask
-	// is empty. The program is detached: it is no child of this process, so
+	// is empty; it leads a session of its own, with no controlling terminal.
+	// The program is detached: it is no child of this process, so
 	// it never becomes a zombie here, and the process's handling of SIGCHLD
 	// is left alone. team, when given, receives the program's process id.
 	// B_OK once the program runs. Otherwise the program did not start:

@@ -14,12 +14,13 @@ work=$(mktemp -d)
 trap 'stop_x_session; rm -rf "$work"' EXIT
 start_x_session
 
-# alert_then_ok TITLE PNG COMMAND...: the command must show an alert with the
-# title, stay until OK is pressed, then end with status 0.
+# alert_then_ok STATUS TITLE PNG COMMAND...: the command must show an alert
+# with the title, stay until OK is pressed, then end with the status.
 alert_then_ok() {
-	title=$1
-	png=$2
-	shift 2
+	expected=$1
+	title=$2
+	png=$3
+	shift 3
 	"$@" >"$work/out.log" 2>&1 &
 	pid=$!
 	alert=$(window_named "^$title\$")
@@ -30,10 +31,13 @@ alert_then_ok() {
 	xdotool key Return
 	status=0
 	wait_for_exit "$pid" 10 || status=$?
-	[ "$status" -eq 0 ] || fail "$* ended with status $status"
+	[ "$status" -eq "$expected" ] || fail "$* ended with status $status"
 }
 
-alert_then_ok 'About\.\.\.' image-about.png "$image"
-alert_then_ok 'About\.\.\.' image-about-args.png "$image" --some -args "$work"
-alert_then_ok 'Alert' no-files.png "$bin/kaltro"
+alert_then_ok 0 'About\.\.\.' image-about.png "$image"
+alert_then_ok 0 'About\.\.\.' image-about-args.png "$image" --some -args "$work"
+alert_then_ok 0 'Alert' no-files.png "$bin/kaltro"
+alert_then_ok 1 'Kaltro' missing-file.png "$bin/kaltro" "$work/missing"
+grep -q "^kaltro: '$work/missing': No such file or directory\$" "$work/out.log" ||
+	fail "the problem is not on standard error: $(cat "$work/out.log")"
 echo "standalone alerts: ok"

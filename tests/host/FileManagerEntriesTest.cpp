@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "EntryFormats.h"
 #include "EntryQuoting.h"
@@ -35,6 +36,15 @@ const char kThunarFile[] =
 	"\t<directories/>\n"
 	"</action>\n"
 	"</actions>\n";
+
+// The file without our action; a failure fails the test.
+std::string Without(std::string_view file)
+{
+	std::string result;
+	std::string whyNot;
+	EXPECT_TRUE(host::WithoutThunarAction(file, &result, &whyNot)) << whyNot;
+	return result;
+}
 
 Subprocess::Result RunTool(const std::string& tool, std::vector<std::string> arguments,
 	const std::string& workingFolder = "")
@@ -200,6 +210,16 @@ struct FileState {
 	bool operator==(const FileState&) const = default;
 };
 
+std::set<std::string> FoldersUnder(const std::string& folder)
+{
+	std::set<std::string> folders;
+	for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+		if (entry.is_directory() && !entry.is_symlink())
+			folders.insert(entry.path().string());
+	}
+	return folders;
+}
+
 std::map<std::string, FileState> FilesUnder(const std::string& folder)
 {
 	std::map<std::string, FileState> files;
@@ -307,8 +327,8 @@ TEST(ThunarActions, OurActionGoesInBesideTheOthersAndComesOutAlone)
 	std::string theirs = kThunarFile;
 	size_t close = theirs.rfind("</actions>");
 	EXPECT_EQ(withOurs, theirs.substr(0, close) + ours + "\n</actions>\n");
-	EXPECT_EQ(host::WithoutThunarAction(withOurs), kThunarFile);
-	EXPECT_EQ(host::WithoutThunarAction(kThunarFile), kThunarFile);
+	EXPECT_EQ(Without(withOurs), kThunarFile);
+	EXPECT_EQ(Without(kThunarFile), kThunarFile);
 
 	// Again, or from elsewhere: ours is replaced where it stands.
 	std::string again, moved;
@@ -352,9 +372,79 @@ TEST(ThunarActions, FilesOfEveryShape)
 		if (!merged)
 			continue;
 		EXPECT_EQ(with, test.with);
-		EXPECT_EQ(host::WithoutThunarAction(with), test.without);
+		EXPECT_EQ(Without(with), test.without);
 	}
-	EXPECT_EQ(host::WithoutThunarAction(created), host::EmptyThunarActions());
+	EXPECT_EQ(Without(created), host::EmptyThunarActions());
+}
+
+// Comments and CDATA may hold what looks like elements; only the parser
+// tells them apart.
+TEST(ThunarActions, TextThatOnlyLooksLikeElementsIsLeftAlone)
+{
+	std::string ours = host::ThunarActionEntry("/usr/bin/kaltro");
+	const std::string id = host::kThunarActionId;
+	const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n";
+	const std::string tail = "</actions>\n";
+	struct Case {
+		const char* what;
+		std::string body;
+		std::string after = "";		// after the end tag
+	} cases[] = {
+		{"the end tag in a comment", "<!-- an old end: </actions> -->\n<action><name>x</name></action>\n"},
+		{"the end tag in a comment after the end", "<action><name>x</name></action>\n",
+			"<!-- was </actions> -->\n"},
+		{"a copy of ours in a comment", "<!-- <action><unique-id>" + id + "</unique-id></action> -->\n"},
+		{"both in CDATA", "<action><command><![CDATA[echo </actions> <unique-id>" + id
+			+ "</unique-id>]]></command></action>\n"},
+		{"a > in an attribute", "<action kind=\"a>b\"><name>x</name></action>\n"},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.what);
+		const std::string file = head + test.body + tail + test.after;
+		std::string with;
+		std::string whyNot;
+		ASSERT_TRUE(host::WithThunarAction(file, ours, &with, &whyNot)) << whyNot;
+		EXPECT_EQ(with, head + test.body + ours + "\n" + tail + test.after);
+		EXPECT_EQ(Without(with), file);
+		EXPECT_EQ(Without(file), file);
+	}
+
+	// Ours is known by its unique id however it is written; copies go.
+	const std::string theirs = "<action><name>x</name></action>\n";
+	const std::string cdata = "<action>\n  <unique-id><![CDATA[" + id + "]]></unique-id>\n</action>\n";
+	const std::string twice = head + cdata + theirs + "  " + ours + "\n" + tail;
+	std::string with;
+	std::string whyNot;
+	ASSERT_TRUE(host::WithThunarAction(twice, ours, &with, &whyNot)) << whyNot;
+	EXPECT_EQ(with, head + ours + "\n" + theirs + tail);
+	EXPECT_EQ(Without(twice), head + theirs + tail);
+}
+
+TEST(ThunarActions, AFileThatCannotBeReadIsRefusedBothWays)
+{
+	struct Case {
+		std::string file;
+		std::string why;
+	} cases[] = {
+		{"not xml at all", "not well-formed XML at line 1: Start tag expected"},
+		{"<actions>\n<action>\n", "not well-formed XML at line 3: "},
+		{"<actions>\n</action>\n</actions>\n", "not well-formed XML at line 2: Opening and ending tag mismatch"},
+		{"<actions>&undeclared;</actions>", "not well-formed XML at line 1: Entity 'undeclared' not defined"},
+		{"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<actions>\n</actions>\n", "not in UTF-8"},
+		{"<?xml version=\"1.0\"?>\n<notactions/>\n", "no <actions> element"},
+	};
+	std::string ours = host::ThunarActionEntry("/usr/bin/kaltro");
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.file);
+		std::string result = "untouched";
+		std::string whyNot;
+		EXPECT_FALSE(host::WithThunarAction(test.file, ours, &result, &whyNot));
+		EXPECT_EQ(whyNot.rfind(test.why, 0), 0u) << whyNot;
+		whyNot.clear();
+		EXPECT_FALSE(host::WithoutThunarAction(test.file, &result, &whyNot));
+		EXPECT_EQ(whyNot.rfind(test.why, 0), 0u) << whyNot;
+		EXPECT_EQ(result, "untouched");
+	}
 }
 
 TEST(UserEntryFolders, FollowTheXdgVariablesWhenAbsolute)
@@ -466,6 +556,7 @@ TEST_F(FileManagerEntries, InstallingTwiceChangesNothingAndRemovingLeavesNothing
 	MakeFolders(Config("Thunar"));
 	WriteWholeFile(Config("Thunar/uca.xml"), kThunarFile, 0600);
 	std::map<std::string, FileState> before = FilesUnder(fHome.Path());
+	std::set<std::string> foldersBefore = FoldersUnder(fHome.Path());
 
 	ASSERT_TRUE(Install()) << testing::PrintToString(fProblems);
 	std::map<std::string, FileState> installed = FilesUnder(fHome.Path());
@@ -481,6 +572,9 @@ TEST_F(FileManagerEntries, InstallingTwiceChangesNothingAndRemovingLeavesNothing
 
 	ASSERT_TRUE(Remove()) << testing::PrintToString(fProblems);
 	std::map<std::string, FileState> removed = FilesUnder(fHome.Path());
+	// The folders install made go again; the user's, and those that still
+	// hold the user's files, stay.
+	EXPECT_EQ(FoldersUnder(fHome.Path()), foldersBefore);
 	ASSERT_EQ(removed.size(), before.size());
 	for (const auto& [path, state] : before) {
 		EXPECT_EQ(removed[path].text, state.text) << path;
@@ -500,11 +594,13 @@ TEST_F(FileManagerEntries, AUserWithoutActionsKeepsTheSystemOnes)
 	EXPECT_NE(uca.find(host::kThunarActionId), std::string::npos);
 	ASSERT_TRUE(Remove());
 	EXPECT_FALSE(Exists(Config("Thunar/uca.xml")));
+	EXPECT_FALSE(Exists(Config("Thunar")));
+	EXPECT_TRUE(Exists(fFolders.configHome));
 
 	// With no system file either, a new file holds ours alone.
 	std::filesystem::remove_all(fHome / "system-b");
 	ASSERT_TRUE(Install());
-	EXPECT_EQ(host::WithoutThunarAction(ReadWholeFile(Config("Thunar/uca.xml"))),
+	EXPECT_EQ(Without(ReadWholeFile(Config("Thunar/uca.xml"))),
 		host::EmptyThunarActions());
 	ASSERT_TRUE(Remove());
 	EXPECT_FALSE(Exists(Config("Thunar/uca.xml")));
@@ -520,13 +616,15 @@ TEST_F(FileManagerEntries, WhatIsNotOursIsLeftAsItIs)
 	EXPECT_FALSE(Install());
 	ASSERT_EQ(fProblems.size(), 2u);
 	EXPECT_NE(fProblems[0].find("kaltro.nemo_action' was not written by kaltro"), std::string::npos);
-	EXPECT_NE(fProblems[1].find("uca.xml': no <actions> element; left as it is"), std::string::npos);
+	EXPECT_NE(fProblems[1].find("uca.xml': not well-formed XML at line 1: "), std::string::npos) << fProblems[1];
+	EXPECT_NE(fProblems[1].find("; left as it is"), std::string::npos);
 	EXPECT_EQ(ReadWholeFile(Data("nemo/actions/kaltro.nemo_action")), "[Nemo Action]\nName=Theirs\n");
 	EXPECT_EQ(ReadWholeFile(Config("Thunar/uca.xml")), "not xml at all");
 	EXPECT_TRUE(Exists(Data("kio/servicemenus/kaltro.desktop")));
 
 	EXPECT_FALSE(Remove());
-	EXPECT_EQ(fProblems.size(), 1u);
+	EXPECT_EQ(fProblems.size(), 2u);
+	EXPECT_EQ(ReadWholeFile(Config("Thunar/uca.xml")), "not xml at all");
 	EXPECT_TRUE(Exists(Data("nemo/actions/kaltro.nemo_action")));
 	EXPECT_FALSE(Exists(Data("kio/servicemenus/kaltro.desktop")));
 

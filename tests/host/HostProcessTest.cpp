@@ -15,6 +15,7 @@ using namespace std::string_literals;
 // folder/, laid out as an install is:
 //   bin/kaltro  lib/kaltro/Kaltro (the stand-in)  lib/kaltro/libkaltro_kits.so
 //   files/a.txt  files/b c.txt  files/sub/d.txt  files/dangling -> nowhere
+//   files/to-root -> /
 //   other/
 class HostProcess : public testing::Test {
 protected:
@@ -26,15 +27,19 @@ protected:
 		for (const char* name : {"a.txt", "b c.txt", "sub/d.txt"})
 			WriteWholeFile(Files() + "/" + name, name);
 		ASSERT_EQ(symlink("nowhere", (Files() + "/dangling").c_str()), 0);
+		ASSERT_EQ(symlink("/", (Files() + "/to-root").c_str()), 0);
 	}
 
 	std::string Command() const { return fFolder / "bin/kaltro"; }
 	const std::string& Image() const { return fImage; }
 	std::string Files() const { return fFolder / "files"; }
 
+	// As from a user's shell: standard error is a terminal, so problems are
+	// only printed (an alert would wait for OK).
 	Subprocess::Result Run(std::vector<std::string> arguments, const std::string& input = "")
 	{
 		Subprocess kaltro;
+		kaltro.errorsOnTerminal = true;
 		kaltro.arguments = {Command()};
 		kaltro.arguments.insert(kaltro.arguments.end(), arguments.begin(), arguments.end());
 		kaltro.workingFolder = Files();
@@ -65,13 +70,13 @@ std::string FolderText(const std::string& path)
 
 TEST_F(HostProcess, HandsTheSelectionToProcessRefsInArgumentOrder)
 {
-	Subprocess::Result result = Run({"b c.txt", Files() + "/a.txt", "sub/../sub/d.txt", "dangling"});
+	Subprocess::Result result = Run({"b c.txt", Files() + "/a.txt", "sub/../a.txt", "dangling", "to-root"});
 	EXPECT_EQ(result.exitStatus, 0) << result.errors;
 	EXPECT_EQ(result.errors, "");
 	AddOnRecord record = Record();
 	ASSERT_TRUE(record.called);
 	EXPECT_EQ(record.refs, (std::vector<std::string>{Files() + "|b c.txt", Files() + "|a.txt",
-		Files() + "/sub|d.txt", Files() + "|dangling"}));
+		Files() + "|a.txt", Files() + "|dangling", Files() + "|to-root"}));
 	EXPECT_EQ(record.fields["directory"], FolderText(Files()));
 	EXPECT_EQ(record.fields["working-folder"], Files());
 	EXPECT_EQ(record.fields["main-thread"], "yes");
@@ -79,17 +84,20 @@ TEST_F(HostProcess, HandsTheSelectionToProcessRefsInArgumentOrder)
 	EXPECT_EQ(record.fields["reserved"], "null");
 }
 
-TEST_F(HostProcess, TheFolderIsTheFirstFilesOrTheOneGivenOrTheCurrentOne)
+// Scripts run where the selected entries are, so that the bare names %F
+// gives are theirs; --folder only says where the save panel starts.
+TEST_F(HostProcess, TheFolderIsTheFirstFilesOrTheOneGivenAndScriptsRunWhereTheFilesAre)
 {
 	struct Case {
 		std::vector<std::string> arguments;
 		std::string folder;
+		std::string workingFolder;
 	} cases[] = {
-		{{"sub/d.txt", "a.txt"}, Files() + "/sub"},
-		{{"--folder", fFolder / "other", "a.txt"}, fFolder / "other"},
-		{{"a.txt", "--folder=../other"}, fFolder / "other"},
-		{{"--folder", "/"}, "/"},
-		{{}, Files()},
+		{{"sub/d.txt"}, Files() + "/sub", Files() + "/sub"},
+		{{"--folder", fFolder / "other", "a.txt"}, fFolder / "other", Files()},
+		{{"a.txt", "--folder=../other"}, fFolder / "other", Files()},
+		{{"--folder", "/"}, "/", "/"},
+		{{}, Files(), Files()},
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(testing::PrintToString(test.arguments));
@@ -99,23 +107,26 @@ TEST_F(HostProcess, TheFolderIsTheFirstFilesOrTheOneGivenOrTheCurrentOne)
 		AddOnRecord record = Record();
 		ASSERT_TRUE(record.called);
 		EXPECT_EQ(record.fields["directory"], test.folder == "/" ? "/|" : FolderText(test.folder));
-		EXPECT_EQ(record.fields["working-folder"], test.folder);
+		EXPECT_EQ(record.fields["working-folder"], test.workingFolder);
 	}
 	EXPECT_TRUE(Record().refs.empty());
 }
 
 TEST_F(HostProcess, ReadsNulSeparatedListsFromFilesAndStandardInput)
 {
-	WriteWholeFile(fFolder / "list", "sub/d.txt\0b c.txt\0"s);
+	WriteWholeFile(fFolder / "list", "dangling\0b c.txt\0"s);
 	Subprocess::Result result = Run({"a.txt", "--from-file", fFolder / "list", "--from-file", "-"},
 		Files() + "/a.txt\0"s);
 	EXPECT_EQ(result.exitStatus, 0) << result.errors;
-	EXPECT_EQ(Record().refs, (std::vector<std::string>{Files() + "|a.txt", Files() + "/sub|d.txt",
+	EXPECT_EQ(Record().refs, (std::vector<std::string>{Files() + "|a.txt", Files() + "|dangling",
 		Files() + "|b c.txt", Files() + "|a.txt"}));
 }
 
 TEST_F(HostProcess, BadInputIsReportedWithoutAWindow)
 {
+	WriteWholeFile(fFolder / "list", "sub/d.txt"s);
+	const std::string spans = "kaltro: the selection spans more than one folder ('" + Files() + "' and '"
+		+ Files() + "/sub'); select entries of one folder at a time\n";
 	struct Case {
 		std::vector<std::string> arguments;
 		int exitStatus;
@@ -126,6 +137,9 @@ TEST_F(HostProcess, BadInputIsReportedWithoutAWindow)
 			"kaltro: 'sub/absent': No such file or directory\n"},
 		{{"--from-file", "no-list"}, 1, "kaltro: 'no-list': No such file or directory\n"},
 		{{"--folder", "a.txt", "a.txt"}, 1, "kaltro: 'a.txt': Not a directory\n"},
+		{{"a.txt", "sub/d.txt", "../other", "b c.txt"}, 1, spans},
+		{{"--folder", Files(), "a.txt", "--from-file", fFolder / "list"}, 1, spans},
+		{{"a.txt", "/"}, 1, "kaltro: '/': the root folder cannot be selected\n"},
 		{{"--frobnicate", "a.txt"}, 2,
 			"kaltro: unknown option '--frobnicate'\nTry 'kaltro --help' for more.\n"},
 		{{"a.txt", "--folder"}, 2,

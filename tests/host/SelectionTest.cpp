@@ -56,8 +56,6 @@ TEST_F(Selection, EachPathBecomesItsResolvedFolderAndItsOwnLeaf)
 		{".", Ref(parent, rootName)},
 		{"sub/..", Ref(parent, rootName)},
 		{"link-to-sub/..", Ref(parent, rootName)},
-		{"/", Ref("/", "")},
-		{"//", Ref("/", "")},
 		{"/etc", Ref("/", "etc")},
 	};
 	host::RefMaker refs(Root());
@@ -71,7 +69,7 @@ TEST_F(Selection, EachPathBecomesItsResolvedFolderAndItsOwnLeaf)
 	}
 }
 
-TEST_F(Selection, MissingEntriesAreErrorsNamingThePathAsWritten)
+TEST_F(Selection, MissingEntriesAndTheRootAreErrorsNamingThePathAsWritten)
 {
 	struct Case {
 		std::string path;
@@ -81,6 +79,9 @@ TEST_F(Selection, MissingEntriesAreErrorsNamingThePathAsWritten)
 		{"", "'': No such file or directory"},
 		{"a.txt/b", "'a.txt/b': Not a directory"},
 		{"dangling/x", "'dangling/x': No such file or directory"},
+		{"/", "'/': the root folder cannot be selected"},
+		{"//", "'//': the root folder cannot be selected"},
+		{"/etc/..", "'/etc/..': the root folder cannot be selected"},
 	};
 	host::RefMaker refs(Root());
 	for (const Case& test : cases) {
@@ -90,6 +91,14 @@ TEST_F(Selection, MissingEntriesAreErrorsNamingThePathAsWritten)
 		EXPECT_EQ(error, test.error);
 		EXPECT_EQ(ref, entry_ref("untouched", "ref"));
 	}
+	// The root seen from itself, and a link to it, which names itself.
+	entry_ref ref;
+	std::string error;
+	EXPECT_NE(host::RefMaker("/").RefFor(".", &ref, &error), B_OK);
+	EXPECT_EQ(error, "'.': the root folder cannot be selected");
+	ASSERT_EQ(symlink("/", (fRoot / "link-to-root").c_str()), 0);
+	EXPECT_EQ(refs.RefFor("link-to-root", &ref, &error), B_OK) << error;
+	EXPECT_EQ(ref, Ref(Root(), "link-to-root"));
 }
 
 TEST_F(Selection, FolderRefsFollowLinksAndMustBeFolders)

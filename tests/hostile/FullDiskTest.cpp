@@ -1,5 +1,6 @@
 // A disk that fills while the script is written: the writer must stop with
-// its alert and never start the incomplete script.
+// its alert, leave the old script as it was with nothing beside it, and
+// start nothing.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -8,8 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <future>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "AppDefs.h"
 #include "ScriptWriter.h"
@@ -46,27 +49,37 @@ private:
 	std::string fWhyNot;
 };
 
-TEST(FullDisk, StopsWithItsAlertAndNeverStartsTheScript)
+BMessage SaveRequest(const std::string& folderPath, const char* name)
+{
+	std::filesystem::path path(folderPath);
+	entry_ref folder(path.parent_path().c_str(), path.filename().c_str());
+	BMessage request(B_SAVE_REQUESTED);
+	request.AddRef("directory", &folder);
+	request.AddString("name", name);
+	return request;
+}
+
+TEST(FullDisk, KeepsTheOldScriptLeavesNothingBesideItAndStartsNothing)
 {
 	TinyDisk disk;
 	if (!disk.Mounted())
 		GTEST_SKIP() << disk.WhyNot();
 
-	// About 200 KiB of lines for a 64 KiB disk.
+	// The old script would tell if anything started it after the failure.
 	TempFolder elsewhere;
+	const std::string marker = elsewhere / "started";
+	const std::string old = "#!/bin/sh\n\n: > '" + marker + "'\n";
+	{
+		std::ofstream(disk.Path() + "/script.sh", std::ios::binary) << old;
+	}
+	// About 200 KiB of lines for a 64 KiB disk.
 	BMessage selection;
 	for (int i = 0; i < 2000; i++) {
 		entry_ref ref(elsewhere.Path().c_str(), ("entry number " + std::to_string(i)).c_str());
 		selection.AddRef("refs", &ref);
 	}
-	const std::string marker = elsewhere / "started";
 	const std::string tmpl = "echo %N %F >> " + marker;
-
-	std::filesystem::path diskPath(disk.Path());
-	entry_ref folder(diskPath.parent_path().c_str(), diskPath.filename().c_str());
-	BMessage request(B_SAVE_REQUESTED);
-	request.AddRef("directory", &folder);
-	request.AddString("name", "script.sh");
+	BMessage request = SaveRequest(disk.Path(), "script.sh");
 
 	auto writing = std::async(std::launch::async,
 		[&] { WriteScript(&request, &selection, tmpl.c_str(), true); });
@@ -75,15 +88,20 @@ TEST(FullDisk, StopsWithItsAlertAndNeverStartsTheScript)
 	EXPECT_EQ(alert.title, "About...");
 	EXPECT_EQ(alert.text, "Can't write script file");
 	EXPECT_EQ(alert.kind, B_WARNING_ALERT);
+	// Cleared away before the user is told.
+	EXPECT_EQ(NamesIn(disk.Path()), std::vector<std::string>{"script.sh"});
 	ASSERT_TRUE(Driver().PressAlertButton("OK"));
 	ASSERT_EQ(writing.wait_for(10s), std::future_status::ready);
 
-	// What fitted is there, and nothing ran it.
-	std::string written = ReadFile(disk.Path() + "/script.sh");
-	EXPECT_EQ(written.substr(0, 11), "#!/bin/sh\n\n");
-	EXPECT_LE(written.size(), 64u * 1024);
-	std::this_thread::sleep_for(300ms);
-	EXPECT_FALSE(Exists(marker)) << "an incomplete script was started";
+	EXPECT_TRUE(ReadFile(disk.Path() + "/script.sh") == old) << "the old script was changed";
+	EXPECT_EQ(NamesIn(disk.Path()), std::vector<std::string>{"script.sh"});
+	// A save that works and is started: once it has run, a start of the
+	// failed one would have had its time too.
+	const std::string control = elsewhere / "control";
+	BMessage controlRequest = SaveRequest(elsewhere.Path(), "control.sh");
+	WriteScript(&controlRequest, &selection, (": > " + control).c_str(), true);
+	EXPECT_TRUE(WaitForContent(control, ""));
+	EXPECT_FALSE(Exists(marker)) << "something was started after the failure";
 }
 
 }	// namespace

@@ -17,11 +17,12 @@ using script_test::WriteFile;
 
 namespace {
 
+// The root folder has no name: an entry that leads there keeps its own.
 std::string FullLookup(const entry_ref& ref)
 {
 	BEntry entry(&ref, true);
 	BPath path;
-	return entry.GetPath(&path) == B_OK ? path.Leaf() : ref.name;
+	return entry.GetPath(&path) == B_OK && path.Leaf()[0] != '\0' ? path.Leaf() : ref.name;
 }
 
 TEST(LeafFinderTest, SameAsFullLookupForEveryKindOfEntry)
@@ -68,11 +69,15 @@ TEST(LeafFinderTest, HeaderExamplesAndChangesSeenAtOnce)
 	WriteFile(folder.PathOf("e/target"), "");
 	MakeLink("../e/target", d + "/link");
 	MakeLink("nowhere", d + "/dangling");
+	MakeLink("/", d + "/root");
+	MakeLink("/..", d + "/up from root");
 
 	LeafFinder finder;
 	EXPECT_EQ(finder.LeafOf(entry_ref(d.c_str(), "file")), "file");
 	EXPECT_EQ(finder.LeafOf(entry_ref(d.c_str(), "link")), "target");
 	EXPECT_EQ(finder.LeafOf(entry_ref(d.c_str(), "dangling")), "dangling");
+	EXPECT_EQ(finder.LeafOf(entry_ref(d.c_str(), "root")), "root");
+	EXPECT_EQ(finder.LeafOf(entry_ref(d.c_str(), "up from root")), "up from root");
 
 	// The same finder, with the folder it has open changed under it.
 	std::filesystem::remove(d + "/file");

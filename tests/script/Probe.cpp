@@ -92,6 +92,7 @@ int main(int argc, char** argv)
 		Add(out, "argv0", argv[0]);
 		Add(out, "pid", std::to_string(getpid()));
 		Add(out, "ppid", std::to_string(getppid()));
+		Add(out, "sid", std::to_string(getsid(0)));
 		char cwd[4096];
 		Add(out, "cwd", getcwd(cwd, sizeof cwd) != nullptr ? cwd : "?");
 		const char* mark = std::getenv("KALTRO_PROBE_MARK");

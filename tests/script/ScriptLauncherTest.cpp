@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <future>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,8 @@ TEST(RosterTest, LaunchesTheProgramDetachedWithItsArguments)
 	EXPECT_EQ(seen.args, (std::vector<std::string>{"a b", "$x;`y` *", ""}));
 	EXPECT_EQ(seen.pid, team);
 	EXPECT_NE(seen.ppid, getpid()) << "not our child";
+	EXPECT_EQ(seen.sid, seen.pid) << "leads a session of its own";
+	EXPECT_NE(seen.sid, getsid(0));
 	EXPECT_EQ(seen.cwd, std::filesystem::current_path().string());
 	EXPECT_EQ(seen.mark, mark);
 	EXPECT_EQ(seen.signalMask, "0000000000000000");
@@ -186,7 +189,9 @@ protected:
 
 TEST_F(WriterLaunchTest, FlagSetStartsOneShellOnTheScript)
 {
-	const char* tmpl = "echo $$ $PPID >> %P/runs; cat /proc/$$/cmdline > %P/cmdline.part; mv %P/cmdline.part %P/cmdline";
+	// The sixth field of /proc/PID/stat is the session.
+	const char* tmpl = "echo $$ $PPID $(cut -d' ' -f6 /proc/$$/stat) >> %P/runs; "
+					   "cat /proc/$$/cmdline > %P/cmdline.part; mv %P/cmdline.part %P/cmdline";
 	const std::string name = "run me $(x) 'q';&.sh";
 	Save("quiet.sh", tmpl, false);
 	Save(name.c_str(), tmpl, true);
@@ -197,9 +202,11 @@ TEST_F(WriterLaunchTest, FlagSetStartsOneShellOnTheScript)
 	EXPECT_EQ(ReadFile(fFolder.PathOf("cmdline")), std::string("/bin/sh\0", 8) + script + std::string(1, '\0'));
 	std::string runs = ReadFile(fFolder.PathOf("runs"));
 	ASSERT_EQ(std::count(runs.begin(), runs.end(), '\n'), 1) << runs;
-	pid_t shell = std::atoi(runs.c_str());
-	pid_t parent = std::atoi(runs.c_str() + runs.find(' '));
+	std::istringstream fields(runs);
+	pid_t shell = 0, parent = 0, session = 0;
+	fields >> shell >> parent >> session;
 	EXPECT_NE(parent, getpid());
+	EXPECT_EQ(session, shell) << "the shell leads a session of its own";
 
 	struct stat info;
 	ASSERT_EQ(stat(script.c_str(), &info), 0);

@@ -2,8 +2,13 @@
 
 #include <grp.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,25 +119,37 @@ TEST_F(WriterTest, SelectedLinksGiveTheirTargetsNameButALinkedFolderKeepsItsPath
 	EXPECT_EQ(Alerts(), "");
 }
 
-TEST_F(WriterTest, EntriesThatLeadNowhereKeepTheirOwnNames)
+// The root folder has no name, and an empty %F would make "rm -rf %P/%F"
+// remove the save folder itself.
+TEST_F(WriterTest, EntriesThatLeadNowhereOrToTheRootKeepTheirOwnNames)
 {
 	MakeLink("nowhere", fFolder.PathOf("dangling"));
 	MakeLink("loop2", fFolder.PathOf("loop1"));
 	MakeLink("loop1", fFolder.PathOf("loop2"));
+	MakeLink("/", fFolder.PathOf("root"));
+	MakeLink("/..", fFolder.PathOf("above root"));
 	WriteFile(fFolder.PathOf("gone"), "");
 	std::vector<entry_ref> refs = {fFolder.Ref("dangling"), fFolder.Ref("loop1"), fFolder.Ref("gone"),
-		entry_ref((fFolder.Path() + "/removed folder").c_str(), "x")};
+		entry_ref((fFolder.Path() + "/removed folder").c_str(), "x"), fFolder.Ref("root"),
+		fFolder.Ref("above root")};
 	std::filesystem::remove(fFolder.PathOf("gone"));
 
 	Write(fFolder.Ref(), "s.sh", refs, "echo %N %F");
-	EXPECT_EQ(ReadFile(fFolder.PathOf("s.sh")), kHeader + "echo 1 dangling\necho 2 loop1\necho 3 gone\necho 4 x\n");
+	EXPECT_EQ(ReadFile(fFolder.PathOf("s.sh")),
+		kHeader + "echo 1 dangling\necho 2 loop1\necho 3 gone\necho 4 x\necho 5 root\necho 6 above\\ root\n");
 	EXPECT_EQ(Alerts(), "");
 }
 
-TEST_F(WriterTest, ExistingFileIsEmptiedAndRewrittenInPlace)
+TEST_F(WriterTest, ExistingFileIsReplacedKeepingItsModeAndOwner)
 {
 	const std::string path = fFolder.PathOf("s.sh");
-	WriteFile(path, std::string(5000, '#') + "\nrm -rf everything\n");
+	WriteFile(path, std::string(5000, '#') + "\nrm -rf everything\n", 04751);
+	// Only root can give a file to someone else.
+	const bool root = geteuid() == 0;
+	if (root) {
+		ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+	}
+	chmod(path.c_str(), 04751);	// a change of owner drops set-user-id
 	WriteFile(fFolder.PathOf("f"), "");
 	struct stat before;
 	ASSERT_EQ(stat(path.c_str(), &before), 0);
@@ -141,9 +158,99 @@ TEST_F(WriterTest, ExistingFileIsEmptiedAndRewrittenInPlace)
 	EXPECT_EQ(ReadFile(path), kHeader + "cat f\n");
 	struct stat after;
 	ASSERT_EQ(stat(path.c_str(), &after), 0);
-	EXPECT_EQ(after.st_ino, before.st_ino);
-	EXPECT_EQ(after.st_size, 11 + 6);
-	EXPECT_EQ(after.st_mode, before.st_mode);
+	EXPECT_NE(after.st_ino, before.st_ino) << "written in place";
+	EXPECT_EQ(after.st_mode, S_IFREG | 0751) << "permission bits kept, set-user-id dropped";
+	EXPECT_EQ(after.st_uid, before.st_uid);
+	EXPECT_EQ(after.st_gid, before.st_gid);
+	EXPECT_EQ(Names(fFolder.Path()), (std::vector<std::string>{"f", "s.sh"}));
+	EXPECT_EQ(Alerts(), "");
+}
+
+TEST_F(WriterTest, NewFileGetsTheUsualModeLessTheUmask)
+{
+	WriteFile(fFolder.PathOf("f"), "");
+	for (mode_t mask : {022, 077, 0}) {
+		SCOPED_TRACE(mask);
+		mode_t old = umask(mask);
+		const std::string name = "new" + std::to_string(mask) + ".sh";
+		Write(fFolder.Ref(), name.c_str(), {fFolder.Ref("f")}, "cat %F");
+		umask(old);
+		struct stat info;
+		ASSERT_EQ(stat(fFolder.PathOf(name).c_str(), &info), 0);
+		EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+	}
+	EXPECT_EQ(Alerts(), "");
+}
+
+// What is under the name is replaced by the script, never written through:
+// a link's target, wherever it is, and a FIFO stay as they were.
+TEST_F(WriterTest, LinksFifosAndSocketsUnderTheNameAreReplaced)
+{
+	TempFolder elsewhere;
+	WriteFile(elsewhere.PathOf("target"), "target's own");
+	MakeLink(elsewhere.PathOf("target"), fFolder.PathOf("live"));
+	MakeLink(elsewhere.PathOf("created by following"), fFolder.PathOf("dangling"));
+	MakeLink("/dev/full", fFolder.PathOf("full"));
+	ASSERT_EQ(mkfifo(fFolder.PathOf("fifo").c_str(), 0600), 0);
+	int socketFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_un address{};
+	address.sun_family = AF_UNIX;
+	const std::string socketPath = fFolder.PathOf("socket");
+	ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+	socketPath.copy(address.sun_path, socketPath.size());
+	ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+	// More than a FIFO holds, which would block a writer that opened it.
+	std::vector<entry_ref> refs(3000, fFolder.Ref(std::string(100, 'x')));
+	const std::string line = "echo " + std::string(100, 'x') + "\n";
+	std::string expected = kHeader;
+	for (size_t i = 0; i < refs.size(); i++)
+		expected += line;
+	for (const char* name : {"live", "dangling", "full", "fifo", "socket"}) {
+		SCOPED_TRACE(name);
+		Write(fFolder.Ref(), name, refs, "echo %F");
+		struct stat info;
+		ASSERT_EQ(lstat(fFolder.PathOf(name).c_str(), &info), 0);
+		EXPECT_TRUE(S_ISREG(info.st_mode));
+		EXPECT_EQ(ReadFile(fFolder.PathOf(name)), expected);
+	}
+	close(socketFd);
+	EXPECT_EQ(ReadFile(elsewhere.PathOf("target")), "target's own");
+	EXPECT_EQ(Names(elsewhere.Path()), std::vector<std::string>{"target"});
+	EXPECT_EQ(Names(fFolder.Path()), (std::vector<std::string>{"dangling", "fifo", "full", "live", "socket"}));
+	EXPECT_EQ(Alerts(), "");
+}
+
+TEST_F(WriterTest, ReadOnlyFileAndDeviceUnderTheNameAreLeftAlone)
+{
+	const std::string readOnly = fFolder.PathOf("read only.sh");
+	WriteFile(readOnly, "old", 0444);
+	const bool root = geteuid() == 0;
+	// Root may write any file but one on a read-only volume; the device
+	// needs root to be made.
+	if (root) {
+		ASSERT_EQ(mknod(fFolder.PathOf("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+	}
+	// Anyone may make files here: only the file's own mode stands in the way.
+	chmod(fFolder.Path().c_str(), 0777);
+
+	std::string result = InChild([&]() -> std::string {
+		if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+			return "cannot give up root's privileges";
+		BMessage selection = Selection({fFolder.Ref("x")});
+		BMessage request = SaveRequest(fFolder.Ref(), "read only.sh");
+		WriteScript(&request, &selection, "echo %F", true);
+		return Describe(fDisplay.Alerts());
+	});
+	EXPECT_EQ(result, AlertLine("Can't create script file"));
+	EXPECT_EQ(ReadFile(readOnly), "old");
+	if (root) {
+		Write(fFolder.Ref(), "null", {fFolder.Ref("x")}, "echo %F", true);
+		EXPECT_EQ(Alerts(), AlertLine("Can't create script file"));
+		struct stat info;
+		ASSERT_EQ(lstat(fFolder.PathOf("null").c_str(), &info), 0);
+		EXPECT_TRUE(S_ISCHR(info.st_mode));
+	}
 }
 
 TEST_F(WriterTest, PathsAndLinesOfAnyLength)
@@ -217,13 +324,6 @@ TEST_F(WriterTest, FileThatCannotBeCreated)
 	EXPECT_EQ(Names(fFolder.Path()), std::vector<std::string>{"sub"});
 }
 
-TEST_F(WriterTest, FullDiskStopsTheWriter)
-{
-	MakeLink("/dev/full", fFolder.PathOf("full.sh"));
-	Write(fFolder.Ref(), "full.sh", {fFolder.Ref("x")}, "echo %F", true);
-	EXPECT_EQ(Alerts(), AlertLine("Can't write script file"));
-}
-
 // After a failed save, a save that works and is started; once its shell has
 // run, a shell of the failed save would have had its time as well.
 std::string StartedAfterControl(testing_support::RecordingDisplay& display, const std::string& writable,
@@ -238,26 +338,73 @@ std::string StartedAfterControl(testing_support::RecordingDisplay& display, cons
 	return Exists(marker) ? "started" : "not started";
 }
 
-TEST_F(WriterTest, ShortWriteStopsTheWriterAndNothingIsStarted)
+TEST_F(WriterTest, ShortWriteLeavesTheOldScriptAndNothingIsStarted)
 {
 	const std::string folder = fFolder.Path();
+	const std::string old = "#!/bin/sh\n\necho old\n";
+	WriteFile(folder + "/s.sh", old);
 	const std::string line = ": > " + EscapeForShell(folder) + "/ran_1\n";
 	const rlim_t limit = kHeader.size() + 2 * line.size() + line.size() / 2;
 	std::string result = InChild([&] {
 		signal(SIGXFSZ, SIG_IGN);
-		rlimit old;
-		getrlimit(RLIMIT_FSIZE, &old);
-		rlimit low = {limit, old.rlim_max};
+		rlimit previous;
+		getrlimit(RLIMIT_FSIZE, &previous);
+		rlimit low = {limit, previous.rlim_max};
 		setrlimit(RLIMIT_FSIZE, &low);
 		BMessage request = SaveRequest(fFolder.Ref(), "s.sh");
 		BMessage selection = Selection({fFolder.Ref("a"), fFolder.Ref("b"), fFolder.Ref("c")});
 		WriteScript(&request, &selection, ": > %P/ran_%N", true);
-		setrlimit(RLIMIT_FSIZE, &old);
+		setrlimit(RLIMIT_FSIZE, &previous);
 		std::string out = Describe(fDisplay.Alerts());
-		out += "size " + std::to_string(ReadFile(folder + "/s.sh").size()) + "\n";
+		for (const std::string& name : Names(folder))
+			out += name + "\n";
 		return out + StartedAfterControl(fDisplay, folder, folder + "/ran_1");
 	});
-	EXPECT_EQ(result, AlertLine("Can't write script file") + "size " + std::to_string(limit) + "\nnot started");
+	EXPECT_EQ(result, AlertLine("Can't write script file") + "s.sh\nnot started");
+	EXPECT_EQ(ReadFile(folder + "/s.sh"), old);
+}
+
+// Where a file cannot be made without a name (or named later through
+// /proc), the new file gets a temporary name of its own, which a failure
+// takes away again.
+TEST_F(WriterTest, WithoutUnnamedFilesATemporaryNameServesAndGoesOnFailure)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "hiding /proc needs root";
+	const std::string folder = fFolder.Path();
+	const std::string old = "#!/bin/sh\n\necho old\n";
+	WriteFile(folder + "/s.sh", old, 0750);
+	std::string result = InChild([&]() -> std::string {
+		// /proc hidden in a mount namespace of the child's own.
+		if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+			|| mount("kaltro-test", "/proc", "tmpfs", 0, "size=4k") != 0 || access("/proc/self/fd", F_OK) == 0)
+			return "skip: cannot hide /proc here";
+		std::string out;
+		signal(SIGXFSZ, SIG_IGN);
+		rlimit previous;
+		getrlimit(RLIMIT_FSIZE, &previous);
+		rlimit low = {20, previous.rlim_max};
+		setrlimit(RLIMIT_FSIZE, &low);
+		BMessage request = SaveRequest(fFolder.Ref(), "s.sh");
+		BMessage selection = Selection({fFolder.Ref("a"), fFolder.Ref("b")});
+		WriteScript(&request, &selection, "echo %F", false);
+		out += ReadFile(folder + "/s.sh") == old ? "old kept\n" : "old changed\n";
+		for (const std::string& name : Names(folder))
+			out += name + "\n";
+		setrlimit(RLIMIT_FSIZE, &previous);
+		WriteScript(&request, &selection, "echo %F", false);
+		out += ReadFile(folder + "/s.sh");
+		struct stat info;
+		stat((folder + "/s.sh").c_str(), &info);
+		out += std::to_string(info.st_mode & 07777) + "\n";
+		for (const std::string& name : Names(folder))
+			out += name + "\n";
+		return out + Describe(fDisplay.Alerts());
+	});
+	if (result.starts_with("skip: "))
+		GTEST_SKIP() << result.substr(6);
+	EXPECT_EQ(result, "old kept\ns.sh\n" + kHeader + "echo a\necho b\n" + std::to_string(0750) + "\ns.sh\n"
+		+ AlertLine("Can't write script file"));
 }
 
 TEST_F(WriterTest, ReadOnlyFolderGivesItsAlertAndNothingIsStarted)

@@ -311,6 +311,8 @@ bool ParseReport(const std::string& text, ProbeReport* report)
 			report->pid = static_cast<pid_t>(std::atoi(value.c_str()));
 		else if (key == "ppid")
 			report->ppid = static_cast<pid_t>(std::atoi(value.c_str()));
+		else if (key == "sid")
+			report->sid = static_cast<pid_t>(std::atoi(value.c_str()));
 		else if (key == "cwd")
 			report->cwd = value;
 		else if (key == "mark")

@@ -75,6 +75,7 @@ struct ProbeReport {
 	std::string argv0;
 	pid_t pid = 0;
 	pid_t ppid = 0;
+	pid_t sid = 0;					// its session
 	std::string cwd;
 	std::string mark;				// KALTRO_PROBE_MARK, or "(unset)"
 	std::string signalMask;			// hex, as /proc shows it

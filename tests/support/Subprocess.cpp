@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -45,6 +47,22 @@ std::vector<char*> Pointers(std::vector<std::string>& strings)
 	return pointers;
 }
 
+// ends[0] the terminal's master side, ends[1] its other side, in raw mode
+// so that line feeds arrive as they were written.
+bool OpenTerminal(int ends[2])
+{
+	ends[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+	if (ends[0] < 0 || grantpt(ends[0]) != 0 || unlockpt(ends[0]) != 0)
+		return false;
+	const char* name = ptsname(ends[0]);
+	ends[1] = name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+	termios mode;
+	if (ends[1] < 0 || tcgetattr(ends[1], &mode) != 0)
+		return false;
+	cfmakeraw(&mode);
+	return tcsetattr(ends[1], TCSANOW, &mode) == 0;
+}
+
 double Now()
 {
 	timespec now;
@@ -61,7 +79,8 @@ Subprocess::Result Subprocess::Run() const
 	std::vector<char*> argv = Pointers(argumentCopy);
 	std::vector<char*> envp = Pointers(environmentCopy);
 	int in[2], out[2], err[2];
-	if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+	if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0
+		|| (errorsOnTerminal ? !OpenTerminal(err) : pipe2(err, O_CLOEXEC) != 0))
 		return Result();
 
 	pid_t child = fork();

@@ -14,6 +14,9 @@ struct Subprocess {
 	// Set (value) or unset (nullopt) on top of the test's environment.
 	std::vector<std::pair<std::string, std::optional<std::string>>> environment;
 	std::string input;
+	// Standard error on a terminal of its own, as for a user at a shell;
+	// otherwise a pipe, as when a file manager starts the program.
+	bool errorsOnTerminal = false;
 	int timeLimitSeconds = 60;
 
 	struct Result {

@@ -36,6 +36,8 @@ private:
 // The file's content, or nothing if it cannot be read.
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+// The names in the folder, sorted.
+std::vector<std::string> NamesIn(const std::string& folder);
 // Waits until the file holds exactly the expected bytes.
 bool WaitForContent(const std::string& path, const std::string& expected,
 	std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -1,0 +1,68 @@
+// Puts a new file under a name in one step. The bytes go to a file of its
+// own in the same folder, which is flushed to disk and renamed over the
+// name only when whole, so the name holds what it held before or the whole
+// new file, whatever happens in between, a kill included. The name itself
+// is replaced, never followed: a link, FIFO or socket there is replaced,
+// and nothing is written through it; a folder or a device there is left
+// alone. POSIX only; not thread-safe.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "SupportDefs.h"
+
+class ReplacingFile {
+public:
+	ReplacingFile() = default;
+	ReplacingFile(const ReplacingFile&) = delete;
+	ReplacingFile& operator=(const ReplacingFile&) = delete;
+	// An uncommitted file goes; the name stays as it was.
+	~ReplacingFile();
+
+	// Prepares a new, empty file for the absolute path. A new name gets
+	// mode 0666 less the umask; an existing file's permission bits are kept,
+	// and its owner and group where this process may set them. B_OK, or
+	// the failure, with nothing changed:
+	//   "/d/s.sh", no folder /d           B_ENTRY_NOT_FOUND
+	//   "/d/sub", a folder                B_IS_A_DIRECTORY
+	//   "/dev/null", a device             B_NOT_ALLOWED
+	//   "/d/s.sh", a file this process
+	//     may not write (mode 0444)       B_PERMISSION_DENIED
+	//   "/ro/s.sh", a folder it may not
+	//     write to, or a read-only volume B_PERMISSION_DENIED, B_READ_ONLY_DEVICE
+	//   "relative", "/d/", "/"            B_BAD_VALUE
+	status_t Open(const std::string& path);
+
+	// Adds bytes after those written before; they reach the file in blocks.
+	// A failure (a full disk, a file size limit) is final: the new file goes
+	// and every later call fails.
+	status_t Write(std::string_view bytes);
+
+	// Writes what is left, flushes the file to disk and renames it over the
+	// name. Only when it gives B_OK has the name changed; on a failure the
+	// new file goes.
+	status_t Commit();
+
+	// Drops the new file; the name stays as it was. Done by every failure.
+	void Abandon();
+
+private:
+	status_t Fail(status_t status);
+	status_t CreateFile();
+	status_t CreateNamedFile();
+	status_t KeepModeAndOwner(mode_t mode, uid_t owner, gid_t group);
+	status_t Flush();
+	status_t GiveTemporaryName();
+
+	int fFolderFd = -1;
+	bool fFolderSyncable = false;
+	int fFd = -1;
+	// Set only while the new file is under a name of its own in the folder.
+	std::string fTemporary;
+	std::string fLeaf;
+	std::string fBuffer;
+	status_t fStatus = B_NO_INIT;
+};
