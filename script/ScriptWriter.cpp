@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "Entry.h"
-#include "LeafFinder.h"
 #include "Message.h"
 #include "Path.h"
 #include "ReplacingFile.h"
 #include "ScriptLauncher.h"
+#include "SelectionLeaves.h"
 #include "ShowAlert.h"
 #include "TemplateExpansion.h"
 
@@ -28,13 +28,13 @@ bool WriteLines(ReplacingFile& file, const BMessage* selection, const TemplateEx
 {
 	if (selection == nullptr)
 		return true;
-	LeafFinder leaves;
-	entry_ref ref;
+	SelectionLeaves leaves(*selection);
 	std::string line;
-	for (int32 index = 0; selection->FindRef("refs", index, &ref) == B_OK;) {
-		index++;	// now the entry's number, counted from 1
+	int32 index = 0;
+	for (std::string_view leaf; leaves.Next(&leaf);) {
+		index++;	// the entry's number, counted from 1
 		line.clear();
-		expander.AppendLine(line, leaves.LeafOf(ref), index);
+		expander.AppendLine(line, leaf, index);
 		line += '\n';
 		if (file.Write(line) != B_OK)
 			return false;

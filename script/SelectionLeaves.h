@@ -1,0 +1,134 @@
+// The name that %F stands for, for each entry of a selection in order: what
+// LeafFinder gives for each ref, found with far fewer system calls when
+// many entries share a folder.
+//
+// Only a link can lead to another name, so all that is needed of an entry
+// is whether it is one. The refs are read in windows (up to a million
+// entries, or 32 MiB of names); in a window, a folder that holds at least
+// minimumToList of its entries is listed, and each entry whose name the
+// listing holds with a known type is settled by it: a link is followed in
+// full, anything else keeps its own name. An entry the listing does not
+// settle (a name it does not hold, DT_UNKNOWN, a folder that cannot be
+// listed) is looked at alone, with fstatat, as LeafFinder does.
+//
+// What decides is the count of entries, never a guess about the file
+// system: a listing stops once the entries it has read without settling
+// one outnumber the entries still to settle missesPerUnresolved times.
+// So a few entries in a huge folder cost a bounded part of its listing on
+// top of their own fstatat, and a selection of most of a folder costs one
+// pass over it. A sweep of the next window goes on where the last one
+// stopped.
+//
+// Memory is that of one window: its names, one type byte each, and a table
+// of 8-byte slots at most three quarters full; about 35 bytes an entry.
+// Not thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "EntryRef.h"
+#include "FolderListing.h"
+#include "LeafFinder.h"
+#include "NameTable.h"
+
+class BMessage;
+
+class SelectionLeaves {
+public:
+	struct Tuning {
+		size_t minimumToList;
+		size_t missesPerUnresolved;
+		size_t windowEntries;
+		size_t windowBytes;
+		// Listing records of a folder; getdents64 when empty.
+		FolderListing::ReadFunction read;
+	};
+	static Tuning DefaultTuning();
+
+	// selection: entry refs "refs", read from index 0 up to the first
+	// missing one. It must outlive this object and stay unchanged.
+	explicit SelectionLeaves(const BMessage& selection);
+	SelectionLeaves(const BMessage& selection, Tuning tuning);
+	SelectionLeaves(const SelectionLeaves&) = delete;
+	SelectionLeaves& operator=(const SelectionLeaves&) = delete;
+	~SelectionLeaves();
+
+	// The next entry's leaf, valid until the next call; false after the
+	// last entry.
+	bool Next(std::string_view* leaf);
+
+private:
+	struct Folder {
+		std::string path;
+		size_t entries = 0;
+	};
+	// Entries from `first` (their names from arena offset `at`) up to the
+	// next run's lie in one folder.
+	struct Run {
+		size_t first;
+		uint32_t at;
+		uint32_t folder;
+	};
+
+	// Entries end to end in chunks that never move, each a type byte, the
+	// name's length (seven bits a byte) and the name. An entry's id is its
+	// chunk and its offset there.
+	class Arena {
+	public:
+		void Clear();
+		uint32_t Append(std::string_view name);
+		char& TypeAt(uint32_t id) { return fChunks[id >> kOffsetBits].bytes[id & kOffsetMask]; }
+		std::string_view NameAt(uint32_t id) const;
+		// The id of the entry after the one that holds name.
+		uint32_t After(uint32_t id, std::string_view name) const;
+		size_t Bytes() const { return fBytes; }
+
+	private:
+		static constexpr unsigned kOffsetBits = 20;
+		static constexpr uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
+		static constexpr size_t kChunkSize = size_t{1} << kOffsetBits;
+		struct Chunk {
+			std::unique_ptr<char[]> bytes;
+			size_t size;
+			size_t used;
+		};
+		std::vector<Chunk> fChunks;
+		size_t fInUse = 0;	// chunks of this window
+		size_t fBytes = 0;
+	};
+
+	bool FillWindow();
+	uint32_t FolderOf(const std::string& path);
+	void SettleByListing(uint32_t folder);
+
+	const BMessage& fSelection;
+	Tuning fTuning;
+	int32_t fNextIndex = 0;
+	bool fSelectionEnded = false;
+
+	// The window.
+	Arena fArena;
+	std::vector<Run> fRuns;
+	std::vector<Folder> fFolders;
+	std::unordered_map<std::string, uint32_t> fFolderIds;
+	size_t fWindowEntries = 0;
+
+	// Where Next is in the window.
+	size_t fEntry = 0;
+	uint32_t fAt = 0;
+	size_t fRun = 0;
+
+	NameTable<> fTable;
+	// The listing of the window's last folder, which the next window most
+	// likely goes on with.
+	std::string fKeptPath;
+	std::unique_ptr<FolderListing> fKept;
+
+	LeafFinder fAlone;
+	entry_ref fRef;
+};
