@@ -13,7 +13,7 @@ namespace {
 // A record of the kernel's is at most this long: its header, a name of
 // NAME_MAX bytes and its zero, padded.
 constexpr size_t kMinimumBuffer = 4096;
-constexpr size_t kMaximumBuffer = 1 << 20;
+constexpr size_t kMaximumBuffer = 64 << 10;
 
 ssize_t ReadEntries(int fd, void* buffer, size_t size) { return getdents64(fd, buffer, size); }
 

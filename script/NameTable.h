@@ -1,9 +1,10 @@
 // An open-addressing set of names whose text the caller keeps: a slot
 // holds the high half of a name's hash and the id the caller gave it, and
 // every match is checked against the text itself, so two names are never
-// taken for one. Linear probing, a probe never longer than kMaxProbe (a
-// name that would need more is left out, so names made to collide cost
-// little). Ids are below 0xFFFFFFFF.
+// taken for one. Linear probing, at most three quarters full; a probe is
+// never longer than kMaxProbe (a million names need under 200; a name that
+// would need more is left out, so names made to collide cost a bounded
+// time). Ids are below 0xFFFFFFFF.
 #pragma once
 
 #include <sys/mman.h>
@@ -37,7 +38,7 @@ struct NameHash {
 template<typename Hash = NameHash>
 class NameTable {
 public:
-	static constexpr size_t kMaxProbe = 64;
+	static constexpr size_t kMaxProbe = 1024;
 
 	uint64_t HashOf(std::string_view name) const { return Hash()(name); }
 
@@ -100,6 +101,18 @@ public:
 	{
 		if (!fSlots.empty())
 			__builtin_prefetch(&fSlots[Home(hash)]);
+	}
+
+	// Once the slot is fetched: hands the id in the name's first slot, when
+	// its tag matches, to fetch(id), so the text is on its way too.
+	template<typename Fetch>
+	void PrefetchText(uint64_t hash, const Fetch& fetch) const
+	{
+		if (fSlots.empty())
+			return;
+		const uint64_t value = fSlots[Home(hash)];
+		if (value != 0 && ((value ^ hash) & kTagMask) == 0)
+			fetch(static_cast<uint32_t>(value - 1));
 	}
 
 	size_t MemoryUse() const { return fSlots.capacity() * sizeof(uint64_t); }

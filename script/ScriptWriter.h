@@ -27,6 +27,6 @@ class BMessage;
 //                              warning alert "Can't write script file"
 // Every alert has the title "About...".
 //
-// Memory does not grow with the selection: one line and one block of
-// output are held at a time.
+// Memory: one line and one block of output, and while the entries' types
+// are learned, the names of up to a million entries (SelectionLeaves).
 void WriteScript(BMessage* saveRequest, BMessage* selection, const char* tmpl, bool runOnSave);

@@ -1,6 +1,7 @@
 #include "SelectionLeaves.h"
 
 #include <dirent.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -48,11 +49,10 @@ SelectionLeaves::Tuning SelectionLeaves::DefaultTuning()
 		// Below this, opening and reading a listing costs more than the
 		// fstatat calls it could save.
 		.minimumToList = 16,
-		// A listed entry costs a fraction of an fstatat (a quarter on tmpfs,
-		// less on disk file systems): two misses per entry still to settle
-		// bound the loss, where the listing does not pay, to about half of
-		// what those entries cost alone.
-		.missesPerUnresolved = 2,
+		// A listed name costs a fraction of an fstatat (a quarter on tmpfs):
+		// two misses per entry bound the loss, where the listing does not
+		// pay, to about half of what the entries cost alone.
+		.missesPerEntry = 2,
 		.windowEntries = 1 << 20,
 		.windowBytes = 32 << 20,
 		.read = {},
@@ -110,9 +110,14 @@ bool SelectionLeaves::FillWindow()
 		fNextIndex++;
 		const uint32_t folder = FolderOf(fRef.directory);
 		const uint32_t id = fArena.Append(fRef.name);
-		if (fRuns.empty() || fRuns.back().folder != folder)
-			fRuns.push_back(Run{fWindowEntries, id, folder});
+		if (fRuns.empty() || fRuns.back().folder != folder) {
+			fRuns.push_back(Run{fWindowEntries, id, id, folder});
+			fFolders[folder].runs++;
+		}
+		fRuns.back().last = id;
 		fFolders[folder].entries++;
+		if (CanBeListed(fRef.name))
+			fFolders[folder].listable++;
 		fWindowEntries++;
 	}
 	if (fWindowEntries == 0)
@@ -133,8 +138,46 @@ uint32_t SelectionLeaves::FolderOf(const std::string& path)
 		return fRuns.back().folder;
 	auto [known, added] = fFolderIds.try_emplace(path, static_cast<uint32_t>(fFolders.size()));
 	if (added)
-		fFolders.push_back(Folder{path, 0});
+		fFolders.push_back(Folder{path, 0, 0, 0});
 	return known->second;
+}
+
+// ---- the arena
+
+namespace {
+
+size_t EncodeLength(size_t length, char* bytes)
+{
+	size_t count = 0;
+	for (;; length >>= 7) {
+		if (length < 0x80) {
+			bytes[count++] = static_cast<char>(length);
+			return count;
+		}
+		bytes[count++] = static_cast<char>(0x80 | (length & 0x7F));
+	}
+}
+
+size_t LengthBytes(size_t length)
+{
+	size_t count = 1;
+	for (; length >= 0x80; length >>= 7)
+		count++;
+	return count;
+}
+
+}	// namespace
+
+char* SelectionLeaves::Arena::NewChunk(size_t size) const
+{
+	const size_t rounded = (size + kChunkSize - 1) & ~(kChunkSize - 1);
+	char* bytes = static_cast<char*>(::operator new(rounded, std::align_val_t{kChunkSize}));
+	// A large window's entries are looked up anywhere in it: large pages
+	// spare a TLB miss on each. A small window keeps to small pages, which
+	// cost no more than it touches.
+	if (fInUse > 0)
+		madvise(bytes, rounded, MADV_HUGEPAGE);
+	return bytes;
 }
 
 void SelectionLeaves::Arena::Clear()
@@ -150,31 +193,27 @@ void SelectionLeaves::Arena::Clear()
 uint32_t SelectionLeaves::Arena::Append(std::string_view name)
 {
 	char length[10];
-	size_t lengthBytes = 0;
-	for (size_t left = name.size();; left >>= 7) {
-		if (left < 0x80) {
-			length[lengthBytes++] = static_cast<char>(left);
-			break;
-		}
-		length[lengthBytes++] = static_cast<char>(0x80 | (left & 0x7F));
-	}
-	const size_t size = 1 + lengthBytes + name.size();
+	const size_t lengthBytes = EncodeLength(name.size(), length);
+	const size_t size = 1 + 2 * lengthBytes + name.size();
 
 	if (fInUse == 0 || fChunks[fInUse - 1].size - fChunks[fInUse - 1].used < size) {
 		// The chunks after those in use are free ones of the usual size.
 		if (size > kChunkSize || fInUse == fChunks.size()) {
 			const size_t room = std::max(size, kChunkSize);
 			fChunks.insert(fChunks.begin() + static_cast<ptrdiff_t>(fInUse),
-				Chunk{std::make_unique_for_overwrite<char[]>(room), room, 0});
+				Chunk{std::unique_ptr<char[], Free>(NewChunk(room)), room, 0});
 		}
 		fInUse++;
 	}
 	Chunk& chunk = fChunks[fInUse - 1];
 	const uint32_t id = static_cast<uint32_t>((fInUse - 1) << kOffsetBits | chunk.used);
 	char* at = chunk.bytes.get() + chunk.used;
-	*at = kNotSeen;
-	std::memcpy(at + 1, length, lengthBytes);
-	std::memcpy(at + 1 + lengthBytes, name.data(), name.size());
+	*at++ = kNotSeen;
+	std::memcpy(at, length, lengthBytes);
+	at += lengthBytes;
+	std::memcpy(at, name.data(), name.size());
+	at += name.size();
+	std::reverse_copy(length, length + lengthBytes, at);
 	chunk.used += size;
 	fBytes += size;
 	return id;
@@ -196,97 +235,313 @@ std::string_view SelectionLeaves::Arena::NameAt(uint32_t id) const
 uint32_t SelectionLeaves::Arena::After(uint32_t id, std::string_view name) const
 {
 	const Chunk& chunk = fChunks[id >> kOffsetBits];
-	const size_t end = static_cast<size_t>(name.data() + name.size() - chunk.bytes.get());
+	const size_t end = static_cast<size_t>(name.data() + name.size() - chunk.bytes.get())
+		+ LengthBytes(name.size());
 	if (end == chunk.used)
 		return static_cast<uint32_t>(((id >> kOffsetBits) + 1) << kOffsetBits);
 	return static_cast<uint32_t>((id & ~kOffsetMask) | end);
+}
+
+uint32_t SelectionLeaves::Arena::Before(uint32_t id) const
+{
+	size_t chunkIndex = id >> kOffsetBits;
+	size_t end = id & kOffsetMask;
+	if (end == 0)
+		end = fChunks[--chunkIndex].used;
+	const char* bytes = fChunks[chunkIndex].bytes.get();
+	size_t length = 0;
+	size_t lengthBytes = 0;
+	for (int shift = 0;; shift += 7) {
+		const unsigned char byte = static_cast<unsigned char>(bytes[end - 1 - lengthBytes++]);
+		length |= static_cast<size_t>(byte & 0x7F) << shift;
+		if (byte < 0x80)
+			break;
+	}
+	return static_cast<uint32_t>(chunkIndex << kOffsetBits | (end - 2 * lengthBytes - length - 1));
+}
+
+// ---- settling a folder's entries by its listing
+
+// Names are matched first against the neighbours of the entry matched
+// last: a selection is often in the order of the listing, or the reverse
+// (made by a program that lists the folder, or files made one after the
+// other on a file system that lists them so), and then no table is needed
+// at all. Where that fails for more than one name in kHopeless, the table
+// over the entries still to settle is built, and every name is looked up
+// there.
+class SelectionLeaves::Sweep {
+public:
+	Sweep(SelectionLeaves& leaves, uint32_t folder);
+
+	// The entries this sweep may settle; 0 leaves nothing to do.
+	size_t Unsettled() const { return fUnsettled; }
+	void Go(FolderListing& listing);
+
+private:
+	// Names a table lookup will need, while no table is there.
+	static constexpr size_t kHeld = 256;
+	static constexpr size_t kHopeless = 16;
+
+	bool FromNeighbour(const FolderListing::Entry& entry);
+	bool Settle(uint32_t id, unsigned char type);
+	void BuildTable();
+	// False when the sweep should stop.
+	bool LookUp(uint64_t hash, const FolderListing::Entry& entry);
+	bool LookUpHeld();
+	void Hold(const FolderListing::Entry& entry);
+
+	SelectionLeaves& fLeaves;
+	Arena& fArena;
+	NameTable<>& fTable;
+	const uint32_t fFolder;
+	size_t fUnsettled;
+	// Names read that settle nothing, and how many may be before the
+	// listing is given up.
+	size_t fMisses = 0;
+	size_t fMissesAllowed = 0;
+
+	// Only a folder whose entries lie in one run has neighbours that are
+	// surely its own.
+	const SelectionLeaves::Run* fOnlyRun = nullptr;
+	bool fHaveLast = false;
+	uint32_t fLast = 0;
+	bool fForward = true;
+	size_t fTried = 0;
+	size_t fGuessed = 0;
+
+	bool fTableBuilt = false;
+	size_t fRead = 0;
+	size_t fUnmatched = 0;	// names no neighbour had, before the table
+	struct Held {
+		size_t at;	// in fHeldNames
+		size_t length;
+		unsigned char type;
+	};
+	std::string fHeldNames;
+	std::vector<Held> fHeld;
+};
+
+SelectionLeaves::Sweep::Sweep(SelectionLeaves& leaves, uint32_t folder)
+	:
+	fLeaves(leaves),
+	fArena(leaves.fArena),
+	fTable(leaves.fTable),
+	fFolder(folder),
+	fUnsettled(leaves.fFolders[folder].listable)
+{
+	if (leaves.fFolders[folder].runs == 1) {
+		for (const SelectionLeaves::Run& run : leaves.fRuns) {
+			if (run.folder == folder)
+				fOnlyRun = &run;
+		}
+	} else {
+		BuildTable();
+	}
+}
+
+void SelectionLeaves::Sweep::Go(FolderListing& listing)
+{
+	fMissesAllowed = fLeaves.fTuning.missesPerEntry * fUnsettled;
+	listing.BeginSweep();
+	const auto fetchText = [this](uint32_t id) { __builtin_prefetch(&fArena.TypeAt(id)); };
+	FolderListing::Entry batch[kBatch];
+	uint64_t hashes[kBatch];
+	bool going = true;
+	while (going && fUnsettled > 0) {
+		const size_t count = listing.Next(batch, kBatch);
+		if (count == 0)
+			break;
+		fRead += count;
+		// With a table there, the batch's slots are fetched together.
+		const bool hashed = fTableBuilt;
+		for (size_t i = 0; hashed && i < count; i++) {
+			hashes[i] = fTable.HashOf(batch[i].name);
+			fTable.Prefetch(hashes[i]);
+		}
+		size_t used = 0;
+		for (size_t i = 0; hashed && i < std::min(count, kAhead); i++)
+			fTable.PrefetchText(hashes[i], fetchText);
+		while (going && used < count) {
+			if (hashed && used + kAhead < count)
+				fTable.PrefetchText(hashes[used + kAhead], fetchText);
+			const size_t i = used++;
+			const FolderListing::Entry& entry = batch[i];
+			if (FromNeighbour(entry)) {
+				going = fUnsettled > 0;
+				continue;
+			}
+			if (fTableBuilt) {
+				going = LookUp(hashed ? hashes[i] : fTable.HashOf(entry.name), entry);
+				continue;
+			}
+			Hold(entry);
+			// The table is due once guessing fails too often, or once the
+			// names held could already end the sweep as misses.
+			if ((fHeld.size() >= kHeld && fUnmatched * kHopeless > fRead)
+				|| fHeld.size() > fMissesAllowed) {
+				BuildTable();
+				going = LookUpHeld();
+			}
+		}
+		// What was read but not looked at is for the next window.
+		listing.Unread(count - used);
+		fRead -= count - used;
+	}
+	// Names held to the end: the entries they may settle are few by now.
+	if (!fTableBuilt && !fHeld.empty() && fUnsettled > 0) {
+		BuildTable();
+		LookUpHeld();
+	}
+}
+
+bool SelectionLeaves::Sweep::FromNeighbour(const FolderListing::Entry& entry)
+{
+	if (fOnlyRun == nullptr)
+		return false;
+	// Neighbours of an entry found in the table lie anywhere: once they
+	// have shown that they seldom match, they are not read any more.
+	if (fTableBuilt && fTried >= kHeld && fGuessed * kHopeless < fTried) {
+		fOnlyRun = nullptr;
+		return false;
+	}
+	fTried++;
+	const auto matches = [&](uint32_t id, bool forward) {
+		if (fArena.NameAt(id) != entry.name || !Settle(id, entry.type))
+			return false;
+		fGuessed++;
+		fHaveLast = true;
+		fLast = id;
+		fForward = forward;
+		return true;
+	};
+	if (!fHaveLast)
+		return matches(fOnlyRun->at, true) || matches(fOnlyRun->last, false);
+	// The way the last match went first, and one further, past an entry
+	// that has gone.
+	for (const bool forward : {fForward, !fForward}) {
+		uint32_t id = fLast;
+		for (int step = 0; step < 2; step++) {
+			if (id == (forward ? fOnlyRun->last : fOnlyRun->at))
+				break;
+			id = forward ? fArena.After(id, fArena.NameAt(id)) : fArena.Before(id);
+			if (matches(id, forward))
+				return true;
+		}
+	}
+	return false;
+}
+
+bool SelectionLeaves::Sweep::Settle(uint32_t id, unsigned char type)
+{
+	char& settled = fArena.TypeAt(id);
+	if (settled != kNotSeen)
+		return false;
+	settled = TypeFromListing(type);
+	fUnsettled--;
+	return true;
+}
+
+void SelectionLeaves::Sweep::BuildTable()
+{
+	fTableBuilt = true;
+	fTable.Reset(fUnsettled);
+	fUnsettled = 0;
+	const auto nameOf = [this](uint32_t id) { return fArena.NameAt(id); };
+	// Each slot is fetched a few names before it is filled.
+	struct Pending {
+		uint64_t hash;
+		std::string_view name;
+		uint32_t id;
+	};
+	Pending pending[kAhead];
+	size_t waiting = 0;
+	const auto insert = [&](const Pending& name) {
+		// A name given twice is settled once; the others look alone.
+		if (fTable.Insert(name.hash, name.name, name.id, nameOf))
+			fUnsettled++;
+	};
+	const std::vector<SelectionLeaves::Run>& runs = fLeaves.fRuns;
+	for (size_t run = 0; run < runs.size(); run++) {
+		if (runs[run].folder != fFolder)
+			continue;
+		const size_t end = run + 1 < runs.size() ? runs[run + 1].first : fLeaves.fWindowEntries;
+		uint32_t id = runs[run].at;
+		for (size_t entry = runs[run].first; entry < end; entry++) {
+			const std::string_view name = fArena.NameAt(id);
+			if (fArena.TypeAt(id) == kNotSeen && CanBeListed(name)) {
+				if (waiting >= kAhead)
+					insert(pending[waiting % kAhead]);
+				const uint64_t hash = fTable.HashOf(name);
+				fTable.Prefetch(hash);
+				pending[waiting % kAhead] = Pending{hash, name, id};
+				waiting++;
+			}
+			if (entry + 1 < end)
+				id = fArena.After(id, name);
+		}
+	}
+	for (size_t oldest = waiting - std::min(waiting, kAhead); oldest < waiting; oldest++)
+		insert(pending[oldest % kAhead]);
+}
+
+bool SelectionLeaves::Sweep::LookUp(uint64_t hash, const FolderListing::Entry& entry)
+{
+	uint32_t id;
+	if (fTable.Find(hash, entry.name, &id, [this](uint32_t at) { return fArena.NameAt(at); })
+		&& Settle(id, entry.type)) {
+		fHaveLast = true;
+		fLast = id;
+		return fUnsettled > 0;
+	}
+	return ++fMisses <= fMissesAllowed;
+}
+
+bool SelectionLeaves::Sweep::LookUpHeld()
+{
+	// The names are read already: only reading on is decided here.
+	bool going = true;
+	for (const Held& held : fHeld) {
+		const FolderListing::Entry entry{std::string_view(fHeldNames).substr(held.at, held.length), held.type};
+		going = LookUp(fTable.HashOf(entry.name), entry) && going;
+	}
+	fHeld.clear();
+	fHeldNames.clear();
+	return going;
+}
+
+void SelectionLeaves::Sweep::Hold(const FolderListing::Entry& entry)
+{
+	fUnmatched++;
+	// Only the latest are kept; an entry whose name is let go is looked at
+	// alone.
+	if (fHeld.size() == kHeld) {
+		fHeld.clear();
+		fHeldNames.clear();
+	}
+	fHeld.push_back(Held{fHeldNames.size(), entry.name.size(), entry.type});
+	fHeldNames += entry.name;
 }
 
 void SelectionLeaves::SettleByListing(uint32_t folderId)
 {
 	const Folder& folder = fFolders[folderId];
 	// A relative folder names nothing certain; LeafFinder decides alone.
-	if (folder.path.empty() || folder.path[0] != '/')
+	if (folder.path.empty() || folder.path[0] != '/' || folder.listable == 0)
 		return;
 
-	const auto nameOf = [this](uint32_t at) { return fArena.NameAt(at); };
-	fTable.Reset(folder.entries);
-	size_t unsettled = 0;
-	// Each slot is fetched a few names before it is filled.
-	struct Pending {
-		uint64_t hash;
-		std::string_view name;
-		uint32_t at;
-	};
-	Pending pending[kAhead];
-	size_t waiting = 0;
-	const auto insert = [&](const Pending& name) {
-		// A name given twice is settled once; the others look alone.
-		if (fTable.Insert(name.hash, name.name, name.at, nameOf))
-			unsettled++;
-	};
-	for (size_t run = 0; run < fRuns.size(); run++) {
-		if (fRuns[run].folder != folderId)
-			continue;
-		const size_t end = run + 1 < fRuns.size() ? fRuns[run + 1].first : fWindowEntries;
-		uint32_t at = fRuns[run].at;
-		for (size_t entry = fRuns[run].first; entry < end; entry++) {
-			const std::string_view name = fArena.NameAt(at);
-			if (CanBeListed(name)) {
-				if (waiting >= kAhead)
-					insert(pending[waiting % kAhead]);
-				const uint64_t hash = fTable.HashOf(name);
-				fTable.Prefetch(hash);
-				pending[waiting % kAhead] = Pending{hash, name, at};
-				waiting++;
-			}
-			at = fArena.After(at, name);
-		}
-	}
-	for (size_t oldest = waiting - std::min(waiting, kAhead); oldest < waiting; oldest++)
-		insert(pending[oldest % kAhead]);
-	if (unsettled == 0)
+	Sweep sweep(*this, folderId);
+	if (sweep.Unsettled() == 0)
 		return;
-
 	std::unique_ptr<FolderListing> listing;
 	if (fKept && fKeptPath == folder.path) {
 		listing = std::move(fKept);
 	} else {
 		listing = std::make_unique<FolderListing>(fTuning.read);
-		const size_t likelyRead = unsettled * (fTuning.missesPerUnresolved + 1);
+		const size_t likelyRead = sweep.Unsettled() * (fTuning.missesPerEntry + 1);
 		if (!listing->Open(folder.path, std::min(likelyRead, size_t{1} << 24) * kRecordGuess))
 			return;
 	}
-
-	listing->BeginSweep();
-	size_t misses = 0;
-	FolderListing::Entry batch[kBatch];
-	uint64_t hashes[kBatch];
-	while (unsettled > 0) {
-		const size_t count = listing->Next(batch, kBatch);
-		if (count == 0)
-			break;
-		for (size_t i = 0; i < count; i++) {
-			hashes[i] = fTable.HashOf(batch[i].name);
-			fTable.Prefetch(hashes[i]);
-		}
-		size_t used = 0;
-		bool stop = false;
-		while (used < count && !stop) {
-			const size_t i = used++;
-			uint32_t at;
-			if (fTable.Find(hashes[i], batch[i].name, &at, nameOf) && fArena.TypeAt(at) == kNotSeen) {
-				fArena.TypeAt(at) = TypeFromListing(batch[i].type);
-				stop = --unsettled == 0;
-			} else {
-				stop = ++misses > fTuning.missesPerUnresolved * unsettled;
-			}
-		}
-		// What was read but not looked at is for the next window.
-		listing->Unread(count - used);
-		if (stop)
-			break;
-	}
+	sweep.Go(*listing);
 
 	if (folderId == fRuns.back().folder) {
 		fKeptPath = folder.path;

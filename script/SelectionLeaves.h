@@ -12,12 +12,12 @@
 // listed) is looked at alone, with fstatat, as LeafFinder does.
 //
 // What decides is the count of entries, never a guess about the file
-// system: a listing stops once the entries it has read without settling
-// one outnumber the entries still to settle missesPerUnresolved times.
-// So a few entries in a huge folder cost a bounded part of its listing on
-// top of their own fstatat, and a selection of most of a folder costs one
-// pass over it. A sweep of the next window goes on where the last one
-// stopped.
+// system: a sweep of the listing stops once the names it has read that
+// settle nothing outnumber missesPerEntry times the entries it set out to
+// settle. So a few entries in a huge folder cost a bounded part of its
+// listing on top of their own fstatat, and a selection of much of a folder
+// costs one pass over it. The sweep of the next window goes on where the
+// last one stopped.
 //
 // Memory is that of one window: its names, one type byte each, and a table
 // of 8-byte slots at most three quarters full; about 35 bytes an entry.
@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,7 +43,7 @@ class SelectionLeaves {
 public:
 	struct Tuning {
 		size_t minimumToList;
-		size_t missesPerUnresolved;
+		size_t missesPerEntry;
 		size_t windowEntries;
 		size_t windowBytes;
 		// Listing records of a folder; getdents64 when empty.
@@ -66,41 +67,55 @@ private:
 	struct Folder {
 		std::string path;
 		size_t entries = 0;
+		size_t listable = 0;	// entries whose names a listing can hold
+		size_t runs = 0;
 	};
-	// Entries from `first` (their names from arena offset `at`) up to the
-	// next run's lie in one folder.
+	// Entries from `first` up to the next run's lie in one folder; `at` and
+	// `last` are the ids of the first and the last.
 	struct Run {
 		size_t first;
 		uint32_t at;
+		uint32_t last;
 		uint32_t folder;
 	};
 
 	// Entries end to end in chunks that never move, each a type byte, the
-	// name's length (seven bits a byte) and the name. An entry's id is its
-	// chunk and its offset there.
+	// name's length (seven bits a byte), the name and its length again,
+	// backwards, so the entries can be walked either way. An entry's id is
+	// its chunk and its offset there; ids grow in the order of the entries.
 	class Arena {
 	public:
 		void Clear();
 		uint32_t Append(std::string_view name);
 		char& TypeAt(uint32_t id) { return fChunks[id >> kOffsetBits].bytes[id & kOffsetMask]; }
 		std::string_view NameAt(uint32_t id) const;
-		// The id of the entry after the one that holds name.
+		// The ids of the entries next to the one that holds name; there
+		// must be one there.
 		uint32_t After(uint32_t id, std::string_view name) const;
+		uint32_t Before(uint32_t id) const;
 		size_t Bytes() const { return fBytes; }
 
 	private:
-		static constexpr unsigned kOffsetBits = 20;
+		static constexpr unsigned kOffsetBits = 21;
 		static constexpr uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
 		static constexpr size_t kChunkSize = size_t{1} << kOffsetBits;
+		struct Free {
+			void operator()(char* bytes) const { ::operator delete(bytes, std::align_val_t{kChunkSize}); }
+		};
 		struct Chunk {
-			std::unique_ptr<char[]> bytes;
+			std::unique_ptr<char[], Free> bytes;
 			size_t size;
 			size_t used;
 		};
+		char* NewChunk(size_t size) const;
+
 		std::vector<Chunk> fChunks;
 		size_t fInUse = 0;	// chunks of this window
 		size_t fBytes = 0;
 	};
+
+	// One sweep of a folder's listing over the window's entries there.
+	class Sweep;
 
 	bool FillWindow();
 	uint32_t FolderOf(const std::string& path);
