@@ -28,18 +28,23 @@ bool WriteLines(ReplacingFile& file, const BMessage* selection, const TemplateEx
 {
 	if (selection == nullptr)
 		return true;
+	// Lines are gathered into pieces of about this size before they are
+	// handed on, so a line costs no call of its own.
+	constexpr size_t kPiece = 64 * 1024;
 	SelectionLeaves leaves(*selection);
-	std::string line;
+	std::string lines;
 	int32 index = 0;
 	for (std::string_view leaf; leaves.Next(&leaf);) {
 		index++;	// the entry's number, counted from 1
-		line.clear();
-		expander.AppendLine(line, leaf, index);
-		line += '\n';
-		if (file.Write(line) != B_OK)
-			return false;
+		expander.AppendLine(lines, leaf, index);
+		lines += '\n';
+		if (lines.size() >= kPiece) {
+			if (file.Write(lines) != B_OK)
+				return false;
+			lines.clear();
+		}
 	}
-	return true;
+	return file.Write(lines) == B_OK;
 }
 
 }	// namespace

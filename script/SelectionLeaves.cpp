@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <limits>
 
@@ -31,7 +32,7 @@ char TypeFromListing(unsigned char type)
 // Only such a name can be in a listing; any other is looked at alone.
 bool CanBeListed(std::string_view name)
 {
-	return !name.empty() && name != "." && name != ".."
+	return !name.empty() && name.size() <= NAME_MAX && name != "." && name != ".."
 		&& name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
@@ -46,8 +47,9 @@ constexpr size_t kAhead = 16;
 SelectionLeaves::Tuning SelectionLeaves::DefaultTuning()
 {
 	return Tuning{
-		// Below this, opening and reading a listing costs more than the
-		// fstatat calls it could save.
+		// Below this, what a listing could save is too little to be worth
+		// the risk: such entries cost what they cost alone, however large
+		// their folder.
 		.minimumToList = 16,
 		// A listed name costs a fraction of an fstatat (a quarter on tmpfs):
 		// two misses per entry bound the loss, where the listing does not
@@ -68,7 +70,7 @@ SelectionLeaves::SelectionLeaves(const BMessage& selection, Tuning tuning)
 {
 	fTuning.minimumToList = std::max<size_t>(fTuning.minimumToList, 1);
 	fTuning.windowEntries = std::max<size_t>(fTuning.windowEntries, 1);
-	// An id has room for 4096 chunks.
+	// An id has room for 2048 chunks of 2 MiB.
 	fTuning.windowBytes = std::min<size_t>(fTuning.windowBytes, size_t{1} << 30);
 }
 

@@ -19,14 +19,15 @@
 // costs one pass over it. The sweep of the next window goes on where the
 // last one stopped.
 //
-// Memory is that of one window: its names, one type byte each, and a table
-// of 8-byte slots at most three quarters full; about 35 bytes an entry.
-// Not thread-safe.
+// Memory is that of one window: its names, with three bytes more each
+// (about 26 MB for a million entries of the usual length), and, unless the
+// selection follows the listing's order, a table of 8-byte slots at most
+// three quarters full (11 MB more). Not thread-safe.
 #pragma once
 
 #include <cstdint>
-#include <new>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
