@@ -10,8 +10,9 @@
 
 namespace {
 
-// A record of the kernel's is at most this long: its header, a name of
-// NAME_MAX bytes and its zero, padded.
+// A record is at most 280 bytes (its header, NAME_MAX bytes of name, a
+// zero), so the smallest buffer holds many; a larger one than the largest
+// reads no faster and only leaves the caches.
 constexpr size_t kMinimumBuffer = 4096;
 constexpr size_t kMaximumBuffer = 64 << 10;
 

@@ -31,21 +31,29 @@ struct SameHashForAll {
 	uint64_t operator()(std::string_view) const { return 0x1234567800000042ull; }
 };
 
+// Puts every name in, with its index as id, and finds each again.
+template<typename Hash>
+void PutInAndFindEach(NameTable<Hash>& table, const std::vector<std::string>& names)
+{
+	const auto nameOf = [&](uint32_t id) { return std::string_view(names[id]); };
+	table.Reset(names.size());
+	for (uint32_t id = 0; id < names.size(); id++)
+		ASSERT_TRUE(table.Insert(table.HashOf(names[id]), names[id], id, nameOf)) << names[id];
+	for (uint32_t id = 0; id < names.size(); id++) {
+		uint32_t found = 0xFFFFFFFF;
+		EXPECT_TRUE(table.Find(table.HashOf(names[id]), names[id], &found, nameOf)) << names[id];
+		EXPECT_EQ(found, id);
+	}
+}
+
 TEST(NameTableTest, NamesOfOneHashAreToldApartByTheirText)
 {
 	const std::vector<std::string> names = {"a", "b", "ab", "a\n", std::string("a\0", 2)};
 	const auto nameOf = [&](uint32_t id) { return std::string_view(names[id]); };
 	NameTable<SameHashForAll> table;
-	table.Reset(names.size());
-	for (uint32_t id = 0; id < names.size(); id++)
-		ASSERT_TRUE(table.Insert(table.HashOf(names[id]), names[id], id, nameOf)) << id;
-	// The same text again is refused, and each name finds its own id.
+	PutInAndFindEach(table, names);
+	// The same text again is refused; a text not put in is not found.
 	EXPECT_FALSE(table.Insert(table.HashOf("ab"), "ab", 7, nameOf));
-	for (uint32_t id = 0; id < names.size(); id++) {
-		uint32_t found = 99;
-		EXPECT_TRUE(table.Find(table.HashOf(names[id]), names[id], &found, nameOf));
-		EXPECT_EQ(found, id);
-	}
 	uint32_t found = 99;
 	EXPECT_FALSE(table.Find(table.HashOf("c"), "c", &found, nameOf));
 	EXPECT_EQ(found, 99u);
@@ -74,16 +82,9 @@ TEST(NameTableTest, ManyNamesAllFoundWithTheirIds)
 	std::vector<std::string> names;
 	for (int i = 0; i < 20000; i++)
 		names.push_back("IMG_" + std::to_string(i) + (i % 3 ? ".jpg" : " copy.JPG"));
-	const auto nameOf = [&](uint32_t id) { return std::string_view(names[id]); };
 	NameTable<> table;
-	table.Reset(names.size());
-	for (uint32_t id = 0; id < names.size(); id++)
-		ASSERT_TRUE(table.Insert(table.HashOf(names[id]), names[id], id, nameOf));
-	for (uint32_t id = 0; id < names.size(); id++) {
-		uint32_t found = 0;
-		ASSERT_TRUE(table.Find(table.HashOf(names[id]), names[id], &found, nameOf));
-		ASSERT_EQ(found, id);
-	}
+	PutInAndFindEach(table, names);
+	const auto nameOf = [&](uint32_t id) { return std::string_view(names[id]); };
 	uint32_t found = 0;
 	EXPECT_FALSE(table.Find(table.HashOf("IMG_20000.jpg"), "IMG_20000.jpg", &found, nameOf));
 }
