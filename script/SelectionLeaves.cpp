@@ -170,22 +170,25 @@ size_t LengthBytes(size_t length)
 
 }	// namespace
 
-char* SelectionLeaves::Arena::NewChunk(size_t size) const
+SelectionLeaves::Arena::Chunk SelectionLeaves::Arena::NewChunk(size_t size) const
 {
+	if (fInUse == 0 && size <= kFirstChunkSize)
+		return Chunk{std::unique_ptr<char[], Free>(static_cast<char*>(::operator new(kFirstChunkSize)), Free{false}),
+			kFirstChunkSize, 0};
+	// A large window's entries are looked up anywhere in it: large pages
+	// spare a TLB miss on each.
 	const size_t rounded = (size + kChunkSize - 1) & ~(kChunkSize - 1);
 	char* bytes = static_cast<char*>(::operator new(rounded, std::align_val_t{kChunkSize}));
-	// A large window's entries are looked up anywhere in it: large pages
-	// spare a TLB miss on each. A small window keeps to small pages, which
-	// cost no more than it touches.
-	if (fInUse > 0)
-		madvise(bytes, rounded, MADV_HUGEPAGE);
-	return bytes;
+	madvise(bytes, rounded, MADV_HUGEPAGE);
+	// A larger chunk holds its one entry alone: an offset past the usual
+	// size would not fit in an id.
+	return Chunk{std::unique_ptr<char[], Free>(bytes, Free{true}), std::max(size, kChunkSize), 0};
 }
 
 void SelectionLeaves::Arena::Clear()
 {
-	// Chunks of the usual size serve again; larger ones go.
-	std::erase_if(fChunks, [](const Chunk& chunk) { return chunk.size != kChunkSize; });
+	// Chunks up to the usual size serve again; larger ones go.
+	std::erase_if(fChunks, [](const Chunk& chunk) { return chunk.size > kChunkSize; });
 	for (Chunk& chunk : fChunks)
 		chunk.used = 0;
 	fInUse = 0;
@@ -199,12 +202,10 @@ uint32_t SelectionLeaves::Arena::Append(std::string_view name)
 	const size_t size = 1 + 2 * lengthBytes + name.size();
 
 	if (fInUse == 0 || fChunks[fInUse - 1].size - fChunks[fInUse - 1].used < size) {
-		// The chunks after those in use are free ones of the usual size.
-		if (size > kChunkSize || fInUse == fChunks.size()) {
-			const size_t room = std::max(size, kChunkSize);
-			fChunks.insert(fChunks.begin() + static_cast<ptrdiff_t>(fInUse),
-				Chunk{std::unique_ptr<char[], Free>(NewChunk(room)), room, 0});
-		}
+		// The chunks after those in use are free ones, none larger than
+		// the usual size.
+		if (fInUse == fChunks.size() || fChunks[fInUse].size < size)
+			fChunks.insert(fChunks.begin() + static_cast<ptrdiff_t>(fInUse), NewChunk(size));
 		fInUse++;
 	}
 	Chunk& chunk = fChunks[fInUse - 1];

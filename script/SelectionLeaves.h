@@ -100,15 +100,24 @@ private:
 		static constexpr unsigned kOffsetBits = 21;
 		static constexpr uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
 		static constexpr size_t kChunkSize = size_t{1} << kOffsetBits;
+		// A small window's names fit in its first chunk.
+		static constexpr size_t kFirstChunkSize = 64 * 1024;
 		struct Free {
-			void operator()(char* bytes) const { ::operator delete(bytes, std::align_val_t{kChunkSize}); }
+			bool large;
+			void operator()(char* bytes) const
+			{
+				if (large)
+					::operator delete(bytes, std::align_val_t{kChunkSize});
+				else
+					::operator delete(bytes);
+			}
 		};
 		struct Chunk {
 			std::unique_ptr<char[], Free> bytes;
 			size_t size;
 			size_t used;
 		};
-		char* NewChunk(size_t size) const;
+		Chunk NewChunk(size_t size) const;
 
 		std::vector<Chunk> fChunks;
 		size_t fInUse = 0;	// chunks of this window
