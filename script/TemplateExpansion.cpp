@@ -16,67 +16,6 @@ constexpr std::array<bool, 256> MakeEscapeTable()
 }
 constexpr std::array<bool, 256> kEscaped = MakeEscapeTable();
 
-bool IsPlaceholder(char c)
-{
-	switch (c) {
-		case 'P': case 'p': case 'F': case 'f': case 'N': case 'n': return true;
-		default: return false;
-	}
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// Follows the template's own quoting far enough to tell whether a
-// placeholder begins a shell word: whether the word it stands in has not
-// yet produced a character. Quotes produce none, so `""%F`, `'%F'` and
-// `\%F` all begin their word.
-class WordTracker {
-public:
-	bool PlaceholderBeginsWord() const { return fWordEmpty; }
-
-	void PlaceholderInserted()
-	{
-		// Every value inserted is non-empty: a path, a name, digits.
-		fWordEmpty = false;
-		fEscaped = false;
-	}
-
-	void Byte(char c)
-	{
-		if (fEscaped) {
-			fEscaped = false;
-			fWordEmpty = false;
-		} else if (fQuote == Quote::None) {
-			if (IsBlank(c))
-				fWordEmpty = true;
-			else if (c == '\\')
-				fEscaped = true;
-			else if (c == '\'' || c == '"')
-				fQuote = c == '\'' ? Quote::Single : Quote::Double;
-			else
-				fWordEmpty = false;
-		} else if (fQuote == Quote::Single) {
-			if (c == '\'')
-				fQuote = Quote::None;
-			else
-				fWordEmpty = false;
-		} else if (c == '"') {
-			fQuote = Quote::None;
-		} else {
-			// Between double quotes a backslash stays a character unless it
-			// escapes the next byte, which for a placeholder is unknown.
-			fEscaped = c == '\\';
-			fWordEmpty = false;
-		}
-	}
-
-private:
-	enum class Quote { None, Single, Double };
-	Quote fQuote = Quote::None;
-	bool fWordEmpty = true;		// nothing of the current word produced yet
-	bool fEscaped = false;		// the next byte is taken literally
-};
-
 }	// namespace
 
 void AppendEscapedForShell(std::string& out, std::string_view value)
@@ -106,42 +45,39 @@ std::string EscapeForShell(std::string_view value)
 }
 
 TemplateExpander::TemplateExpander(std::string_view tmpl, std::string_view folderPath)
-	:
-	fTemplate(tmpl),
-	fEscapedFolder(EscapeForShell(folderPath))
 {
-	Parse();
+	Parse(tmpl, folderPath);
 }
 
-void TemplateExpander::Parse()
+void TemplateExpander::Parse(std::string_view tmpl, std::string_view folderPath)
 {
-	WordTracker words;
+	const TemplateLexer lexer(tmpl);
 	size_t textStart = 0;
-	size_t i = 0;
 	auto endText = [&] {
-		if (i > textStart)
-			fParts.push_back({Piece::Text, textStart, i - textStart});
+		if (fText.size() > textStart)
+			fParts.push_back({Piece::Text, textStart, fText.size() - textStart, {{}, false}});
+		textStart = fText.size();
 	};
-	while (i < fTemplate.size()) {
-		char c = fTemplate[i];
-		if (c != '%' || i + 1 == fTemplate.size() || !IsPlaceholder(fTemplate[i + 1])) {
-			words.Byte(c);
-			i++;
-			continue;
-		}
-		endText();
-		switch (fTemplate[i + 1]) {
-			case 'P': case 'p': fParts.push_back({Piece::Folder, 0, 0}); break;
-			case 'N': case 'n': fParts.push_back({Piece::Index, 0, 0}); break;
+	size_t copied = 0;
+	for (const TemplatePlaceholder& placeholder : lexer.Placeholders()) {
+		fText.append(tmpl, copied, placeholder.offset - copied);
+		copied = placeholder.offset + 2;
+		switch (placeholder.letter) {
+			case 'P':
+				// The folder is the same on every line: fill it in now.
+				ValueForm(placeholder.context, false).Append(fText, folderPath);
+				break;
+			case 'F':
+				endText();
+				fParts.push_back({Piece::Leaf, 0, 0, ValueForm(placeholder.context, true)});
+				break;
 			default:
-				fParts.push_back(
-					{words.PlaceholderBeginsWord() ? Piece::LeafAtWordStart : Piece::Leaf, 0, 0});
+				endText();
+				fParts.push_back({Piece::Index, 0, 0, {{}, false}});
 				break;
 		}
-		words.PlaceholderInserted();
-		i += 2;
-		textStart = i;
 	}
+	fText.append(tmpl, copied);
 	endText();
 }
 
@@ -150,18 +86,10 @@ void TemplateExpander::AppendLine(std::string& line, std::string_view leafName, 
 	for (const Part& part : fParts) {
 		switch (part.piece) {
 			case Piece::Text:
-				line.append(fTemplate, part.start, part.length);
-				break;
-			case Piece::Folder:
-				line += fEscapedFolder;
-				break;
-			case Piece::LeafAtWordStart:
-				if (!leafName.empty() && leafName[0] == '-')
-					line += "./";
-				AppendEscapedForShell(line, leafName);
+				line.append(fText, part.start, part.length);
 				break;
 			case Piece::Leaf:
-				AppendEscapedForShell(line, leafName);
+				part.form.Append(line, leafName);
 				break;
 			case Piece::Index: {
 				char digits[16];
