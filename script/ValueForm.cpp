@@ -112,8 +112,10 @@ void ValueForm::AppendInContext(std::string& out, std::string_view value) const
 			break;
 		case ShellQuoting::AfterBackslashInDoubleQuotes:
 			// The template's backslash is a character unless the value's
-			// first byte is one it escapes; then it needs a partner.
-			if (value.empty() || IsSpecialInDoubleQuotes(value[0]) || value[0] == '\n')
+			// first byte is one it escapes; then it needs a partner. So does
+			// byte 1: bash, which marks quoted bytes with it, reads a lone
+			// backslash before 1 and 0x7f as a backslash and two 1s.
+			if (value.empty() || IsSpecialInDoubleQuotes(value[0]) || value[0] == '\n' || value[0] == '\x01')
 				out += '\\';
 			AppendDoubleQuoted(out, value);
 			break;

@@ -9,7 +9,7 @@
 //   after a backslash            ;x y    ;x\ y          (the template's \ takes ";")
 //   after a backslash            <LF>x   <LF>'<LF>'x    (\<LF> is a line continuation)
 //   double quotes                a $b    a \$b
-//   after a backslash in "..."   $x      \$x            ("\\\$x" reads as \$x)
+//   after a backslash in "..."   $x      \\$x           ("\\\$x" reads as \$x)
 //   single quotes                it's    it'\''s
 //   comment                      a<LF>b  a b
 //   in backquotes, unquoted      $x      \\\$x

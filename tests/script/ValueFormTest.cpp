@@ -63,6 +63,7 @@ TEST(ValueFormTest, WritesTheNameAsItsContextNeeds)
 		{kDoubleBackslash, false, "", "\\", R"(\\\)"},
 		{kDoubleBackslash, false, "", "\n", "\\\n"},
 		{kDoubleBackslash, false, "", "", "\\"},
+		{kDoubleBackslash, false, "", "\x01\x7f", "\\\x01\x7f"},
 
 		{kSingle, false, "", "it's $a \\", R"(it'\''s $a \)"},
 		{kSingle, true, "", "-x", "./-x"},
