@@ -10,7 +10,8 @@ constexpr uint32 kNoValue = UINT32_MAX;
 // not known here.
 struct Unit {
 	char byte;
-	uint32 value;	// index into the placeholders, or kNoValue
+	uint32 value;			// index into the placeholders, or kNoValue
+	uint8 backslashed = 0;	// PlaceholderContext::backslashedLayers so far
 };
 using Units = std::vector<Unit>;
 
@@ -88,7 +89,7 @@ private:
 
 	void Place(const Unit& unit, ShellQuoting quoting, bool beginsWord)
 	{
-		fPlaceholders[unit.value].context = {quoting, beginsWord, fLayers.count, fLayers.doubleQuoted};
+		fPlaceholders[unit.value].context = {quoting, beginsWord, fLayers.count, fLayers.doubleQuoted, unit.backslashed};
 	}
 
 	static void Produce(Frame& frame) { frame.tokenStart = frame.wordEmpty = false; }
@@ -341,10 +342,20 @@ private:
 			}
 			if (unit.byte == '`')
 				break;
-			if (unit.byte == '\\' && i + 1 < fUnits.size() && fUnits[i + 1].value == kNoValue) {
-				const char next = fUnits[i + 1].byte;
-				if (next == '\\' || next == '`' || next == '$' || (inDoubleQuotes && next == '"')) {
-					body.push_back(fUnits[++i]);
+			if (unit.byte == '\\' && i + 1 < fUnits.size()) {
+				Unit next = fUnits[i + 1];
+				if (next.value != kNoValue) {
+					// Left for the value within, but in the line it stands
+					// before what the value is written as, here.
+					next.backslashed = static_cast<uint8>(next.backslashed | (1u << fLayers.count));
+					body.push_back(unit);
+					body.push_back(next);
+					i++;
+					continue;
+				}
+				if (next.byte == '\\' || next.byte == '`' || next.byte == '$' || (inDoubleQuotes && next.byte == '"')) {
+					body.push_back(next);
+					i++;
 					continue;
 				}
 			}

@@ -52,10 +52,14 @@ struct PlaceholderContext {
 	// Nothing of its shell word has been produced yet: quotes and a
 	// backslash produce nothing themselves.
 	bool beginsWord = false;
-	// Layers of backquotes around it; bit i of doubleQuotedLayers is set
-	// when layer i, counted from the outermost, began inside double quotes.
+	// Layers of backquotes around it. Bit i, counting layers from the
+	// outermost, of doubleQuotedLayers: layer i began inside double quotes;
+	// of backslashedLayers: in the text that holds layer i, an odd run of
+	// backslashes stands right before the placeholder (the layer leaves the
+	// last one, so that it escapes the value's first byte within).
 	uint8 backquotes = 0;
 	uint8 doubleQuotedLayers = 0;
+	uint8 backslashedLayers = 0;
 };
 
 struct TemplatePlaceholder {

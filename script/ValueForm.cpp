@@ -50,27 +50,19 @@ ValueForm::ValueForm(const PlaceholderContext& context, bool dashGetsPrefix)
 	:
 	fQuoting(context.quoting),
 	fBeginsWord(context.beginsWord),
-	fPrefixDash(dashGetsPrefix && context.beginsWord)
+	fPrefixDash(dashGetsPrefix && context.beginsWord),
+	fBackquotes(context.backquotes),
+	fDoubleQuotedLayers(context.doubleQuotedLayers),
+	fBackslashedLayers(context.backslashedLayers)
 {
-	// Each layer of backquotes takes one backslash off \, ` and $ (and off
-	// " inside double quotes) before the layer within reads the text, so
-	// going outwards every backslash doubles and the byte gets one more.
-	unsigned escapes = 0;
-	unsigned quoteEscapes = 0;
-	for (int layer = context.backquotes - 1; layer >= 0; layer--) {
-		escapes = 2 * escapes + 1;
-		quoteEscapes = 2 * quoteEscapes + ((context.doubleQuotedLayers >> layer) & 1u);
-	}
-	fEscapes = static_cast<uint8>(escapes);
-	fQuoteEscapes = static_cast<uint8>(quoteEscapes);
 }
 
 void ValueForm::Append(std::string& out, std::string_view value) const
 {
 	const size_t start = out.size();
 	AppendInContext(out, value);
-	if (fEscapes != 0)
-		AddBackquoteEscapes(out, start);
+	for (int layer = fBackquotes - 1; layer >= 0; layer--)
+		EscapeForLayer(out, start, layer);
 }
 
 void ValueForm::AppendInContext(std::string& out, std::string_view value) const
@@ -130,16 +122,22 @@ void ValueForm::AppendInContext(std::string& out, std::string_view value) const
 	}
 }
 
-void ValueForm::AddBackquoteEscapes(std::string& out, size_t from) const
+// A layer of backquotes takes one backslash off \\, ` and $ (and off " when
+// it began inside double quotes) before the text within is read, so each
+// of them gets one. A backslash that the layer leaves before the value, as
+// it stood before a placeholder, must not take the value's first byte: it
+// gets a partner when that byte is one the layer unescapes, or when there
+// is none and the template's next byte follows.
+void ValueForm::EscapeForLayer(std::string& out, size_t from, int layer) const
 {
-	size_t added = 0;
-	for (size_t i = from; i < out.size(); i++) {
-		const char c = out[i];
-		if (c == '\\' || c == '`' || c == '$')
-			added += fEscapes;
-		else if (c == '"')
-			added += fQuoteEscapes;
-	}
+	const bool inDoubleQuotes = (fDoubleQuotedLayers >> layer) & 1u;
+	auto unescaped = [inDoubleQuotes](char c) {
+		return c == '\\' || c == '`' || c == '$' || (inDoubleQuotes && c == '"');
+	};
+	const bool partner = ((fBackslashedLayers >> layer) & 1u) && (out.size() == from || unescaped(out[from]));
+	size_t added = partner ? 1 : 0;
+	for (size_t i = from; i < out.size(); i++)
+		added += unescaped(out[i]) ? 1 : 0;
 	if (added == 0)
 		return;
 	// Widen in place from the back, so nothing needs a second buffer.
@@ -149,8 +147,9 @@ void ValueForm::AddBackquoteEscapes(std::string& out, size_t from) const
 	while (read > from) {
 		const char c = out[--read];
 		out[--write] = c;
-		const size_t escapes = c == '\\' || c == '`' || c == '$' ? fEscapes : c == '"' ? fQuoteEscapes : 0;
-		for (size_t k = 0; k < escapes; k++)
+		if (unescaped(c))
 			out[--write] = '\\';
 	}
+	if (partner)
+		out[--write] = '\\';
 }

@@ -1,18 +1,19 @@
 // The form in which a value is written into a script line so that the
 // shell reads it back as its literal text in one placeholder context (see
-// TemplateLexer.h). All the work that depends only on the context is done
-// once, when the form is made.
+// TemplateLexer.h). The context is taken apart once, when the form is made;
+// a value in backquotes is then escaped once for each layer.
 //
-//   context                      value   written
-//   unquoted                     a b     a\ b           (EscapeForShell)
-//   unquoted, begins a word      -x      ./-x
-//   after a backslash            ;x y    ;x\ y          (the template's \ takes ";")
-//   after a backslash            <LF>x   <LF>'<LF>'x    (\<LF> is a line continuation)
-//   double quotes                a $b    a \$b
-//   after a backslash in "..."   $x      \\$x           ("\\\$x" reads as \$x)
-//   single quotes                it's    it'\''s
-//   comment                      a<LF>b  a b
-//   in backquotes, unquoted      $x      \\\$x
+//   context                          value   written
+//   unquoted                         a b     a\ b          (EscapeForShell)
+//   unquoted, begins a word          -x      ./-x
+//   after a backslash                ;x y    ;x\ y         (the template's \ takes ";")
+//   after a backslash                <LF>x   <LF>'<LF>'x   (\<LF> is a line continuation)
+//   double quotes                    a $b    a \$b
+//   after a backslash in "..."       $x      \\$x          ("\\\$x" reads as \$x)
+//   single quotes                    it's    it'\''s
+//   comment                          a<LF>b  a b
+//   unquoted in backquotes           $x      \\\$x
+//   after a backslash in backquotes  `x      \\`x          (`a \%F`: \\\`x reads as \`x within)
 #pragma once
 
 #include <string>
@@ -33,14 +34,13 @@ public:
 
 private:
 	void AppendInContext(std::string& out, std::string_view value) const;
-	void AddBackquoteEscapes(std::string& out, size_t from) const;
+	void EscapeForLayer(std::string& out, size_t from, int layer) const;
 	bool Prefixed(std::string_view value) const { return fPrefixDash && !value.empty() && value[0] == '-'; }
 
 	ShellQuoting fQuoting;
 	bool fBeginsWord;
 	bool fPrefixDash;
-	// Backslashes that the layers of backquotes around the value need
-	// before each \, ` and $, and before each ".
-	uint8 fEscapes = 0;
-	uint8 fQuoteEscapes = 0;
+	uint8 fBackquotes;
+	uint8 fDoubleQuotedLayers;
+	uint8 fBackslashedLayers;
 };

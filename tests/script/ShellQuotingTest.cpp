@@ -119,6 +119,33 @@ const Place kPlaces[] = {
 	{"''%F", [](const std::string& n, const std::string&) { return Word(n); }},
 };
 
+// What a command must receive: each argument's text, and its label in a
+// report. An argument that a command substitution gave holds that
+// command's arguments too.
+struct Arg {
+	std::string label;
+	std::string text;
+	std::vector<Arg> inner;
+};
+
+// What the probe writes for these arguments, as a command substitution
+// gives it: without the line feeds at its end.
+std::string Record(const std::vector<Arg>& args)
+{
+	std::string out;
+	for (const Arg& arg : args)
+		out += "arg " + std::to_string(arg.text.size()) + "\n" + arg.text + "\n";
+	return out + "end 0";
+}
+
+Arg Substitution(const std::string& label, const std::vector<Arg>& args) { return {label, Record(args), args}; }
+
+std::vector<Arg> Join(std::vector<Arg> args, const std::vector<Arg>& more)
+{
+	args.insert(args.end(), more.begin(), more.end());
+	return args;
+}
+
 std::string Fragments()
 {
 	std::string out;
@@ -127,67 +154,65 @@ std::string Fragments()
 	return out;
 }
 
-std::vector<std::string> Arguments(const std::string& name, const std::string& folder)
+std::vector<Arg> Direct(const std::string& name, const std::string& folder)
 {
-	std::vector<std::string> out;
+	std::vector<Arg> out;
 	for (const Place& place : kPlaces)
-		out.push_back(place.argument(name, folder));
+		out.push_back({place.fragment, place.argument(name, folder), {}});
 	return out;
 }
 
-// A command put between backquotes: each layer takes a backslash off
-// \, ` and $, and off " when the backquotes stand in double quotes.
-std::string Backquoted(const std::string& command, bool inDoubleQuotes)
+// Text put between backquotes: the layer takes a backslash off \, ` and $,
+// and off " when the backquotes stand in double quotes.
+std::string ForBackquotes(const std::string& text, bool inDoubleQuotes)
 {
-	std::string out = "`";
-	for (char c : command) {
+	std::string out;
+	for (char c : text) {
 		if (c == '\\' || c == '`' || c == '$' || (inDoubleQuotes && c == '"'))
 			out += '\\';
 		out += c;
 	}
-	return out + "`";
+	return out;
 }
 
-// What the probe writes for these arguments, as a command substitution
-// gives it: without the line feeds at its end.
-std::string Record(const std::vector<std::string>& args)
+// Written as they are in the backquotes' own text: the layer leaves the
+// odd backslash before each value, so within it stands after \ and \\.
+const char kLeftBackslashes[] = " \\%F \\\\\\%F";
+
+std::vector<Arg> LeftBackslashes(const std::string& name)
 {
-	std::string out;
-	for (const std::string& arg : args)
-		out += "arg " + std::to_string(arg.size()) + "\n" + arg + "\n";
-	return out + "end 0";
+	return {{"\\%F left by the layer", Word(name), {}}, {"\\\\\\%F left by the layer", "\\" + name, {}}};
 }
 
-std::vector<std::string> With(std::vector<std::string> args, const std::string& last)
-{
-	args.push_back(last);
-	return args;
-}
-
-// One line per name runs every place at once: directly, inside $( ) in and
-// out of double quotes, in backquotes (in $( ) in double quotes, alone, and
-// in backquotes), and in comments, at the end of a backquoted command and
-// of the line, so that each later line shows that the comment ended there.
-//   a=$(P - D); c=`w=\`P - D\`; P - D "$w" # was %F %P`;
-//   P - %N D "$(P - D "`P - D`")" "$a" "$c" # was %F %P
+// One line per name runs every place at once: directly; in $( ) alone and
+// in double quotes; in backquotes in double quotes in $( ), alone, and in
+// backquotes; and in comments, at the end of a backquoted command and of
+// the line, so that each later line shows that the comment ended there.
+// With P the probe and D the fragments:
+//   a=$(P - D); c=`w=\`P - D \\%F \\\\\\%F\`; P - D "$w" \%F \\\%F # was %F %P`;
+//   P - %N D "$(P - D "`P - D \%F \\\%F`")" "$a" "$c" # was %F %P
 std::string Template()
 {
-	const std::string command = EscapeForShell(ProbePath()) + " -" + Fragments();
-	const std::string nested =
-		"w=" + Backquoted(command, false) + "; " + command + " \"$w\" # was %F %P";
-	return "a=$(" + command + "); c=" + Backquoted(nested, false) + "; " + EscapeForShell(ProbePath()) + " - %N"
-		+ Fragments() + " \"$(" + command + " \"" + Backquoted(command, true) + "\")\" \"$a\" \"$c\" # was %F %P";
+	const std::string probe = EscapeForShell(ProbePath());
+	const std::string command = probe + " -" + Fragments();
+	const std::string w = "`" + ForBackquotes(command, false) + kLeftBackslashes + "`";
+	const std::string c = "`" + ForBackquotes("w=" + w + "; " + command + " \"$w\"", false) + kLeftBackslashes
+		+ ForBackquotes(" # was %F %P", false) + "`";
+	const std::string inDoubleQuotes = "`" + ForBackquotes(command, true) + kLeftBackslashes + "`";
+	return "a=$(" + command + "); c=" + c + "; " + probe + " - %N" + Fragments() + " \"$(" + command + " \""
+		+ inDoubleQuotes + "\")\" \"$a\" \"$c\" # was %F %P";
 }
 
-std::vector<std::string> Expected(const std::string& name, const std::string& folder, size_t index)
+std::vector<Arg> Expected(const std::string& name, const std::string& folder, size_t index)
 {
-	const std::vector<std::string> direct = Arguments(name, folder);
-	const std::string withNested = Record(With(direct, Record(direct)));
-	std::vector<std::string> expected = {std::to_string(index)};
-	expected.insert(expected.end(), direct.begin(), direct.end());
-	expected.push_back(withNested);
-	expected.push_back(Record(direct));
-	expected.push_back(withNested);
+	const std::vector<Arg> direct = Direct(name, folder);
+	const std::vector<Arg> backquoted = Join(direct, LeftBackslashes(name));
+	std::vector<Arg> expected = {{"%N", std::to_string(index), {}}};
+	expected = Join(expected, direct);
+	expected.push_back(Substitution("\"$( )\"", Join(direct, {Substitution("\"`...`\"", backquoted)})));
+	expected.push_back(Substitution("$( )", direct));
+	expected.push_back(Substitution("`...`",
+		Join(Join(direct, {Substitution("`\\`...\\``", backquoted)}), LeftBackslashes(name))));
 	return expected;
 }
 
@@ -198,33 +223,23 @@ std::vector<std::string> RecordArguments(const std::string& record, bool* parsed
 	return *parsed ? runs[0] : std::vector<std::string>{};
 }
 
-// Where the arguments differ, labelled by the template's fragment; what a
-// substitution gave is compared argument by argument too.
-std::string Differences(const std::vector<std::string>& got, const std::vector<std::string>& expected,
-	const std::string& where, bool withIndex)
+// Where the arguments differ, by label; what a command substitution gave
+// is compared argument by argument too.
+std::string Differences(const std::vector<std::string>& got, const std::vector<Arg>& expected, const std::string& where)
 {
 	if (got.size() != expected.size())
 		return where + std::to_string(got.size()) + " arguments instead of " + std::to_string(expected.size()) + "\n";
 	std::string out;
 	for (size_t i = 0; i < got.size(); i++) {
-		if (got[i] == expected[i])
+		const Arg& arg = expected[i];
+		if (got[i] == arg.text)
 			continue;
-		const size_t place = i - (withIndex ? 1 : 0);
-		if (withIndex && i == 0) {
-			out += where + "%N: \"" + Show(got[i]) + "\"\n";
-		} else if (place < std::size(kPlaces)) {
-			out += where + kPlaces[place].fragment + ": \"" + Show(got[i]) + "\", not \"" + Show(expected[i]) + "\"\n";
-		} else {
-			const std::string inner = where + "substitution " + std::to_string(place - std::size(kPlaces) + 1) + ", ";
-			bool parsed = false;
-			const std::vector<std::string> args = RecordArguments(got[i], &parsed);
-			bool parsedExpected = false;
-			const std::vector<std::string> expectedArgs = RecordArguments(expected[i], &parsedExpected);
-			if (parsed && parsedExpected)
-				out += Differences(args, expectedArgs, inner, false);
-			else
-				out += inner + "not a record: \"" + Show(got[i]) + "\"\n";
-		}
+		bool parsed = false;
+		const std::vector<std::string> inner = RecordArguments(got[i], &parsed);
+		if (!arg.inner.empty() && parsed)
+			out += Differences(inner, arg.inner, where + arg.label + " > ");
+		else
+			out += where + arg.label + ": \"" + Show(got[i]) + "\", not \"" + Show(arg.text) + "\"\n";
 	}
 	return out;
 }
@@ -262,7 +277,7 @@ TEST_P(ShellQuotingTest, EachNameArrivesAsItsTextInEveryPlace)
 	ASSERT_EQ(records.size(), names.size()) << ReadFile(folder.PathOf("err"));
 	size_t failed = 0;
 	for (size_t i = 0; i < names.size(); i++) {
-		const std::string differences = Differences(records[i], Expected(names[i], folder.Path(), i + 1), "  ", true);
+		const std::string differences = Differences(records[i], Expected(names[i], folder.Path(), i + 1), "  ");
 		if (differences.empty())
 			continue;
 		if (++failed <= 10)

@@ -22,8 +22,9 @@ const char* QuotingName(ShellQuoting quoting)
 
 // "F double word in bd": the letter, the quoting, whether it begins a word,
 // and its backquote layers from the outermost, b for one that began
-// unquoted and d for one that began inside double quotes. %N is left out:
-// its digits read alike anywhere.
+// unquoted and d for one that began inside double quotes, in capitals when
+// the layer's text has an odd run of backslashes right before it. %N is
+// left out: its digits read alike anywhere.
 std::string Describe(const TemplateLexer& lexer)
 {
 	std::string out;
@@ -41,7 +42,7 @@ std::string Describe(const TemplateLexer& lexer)
 		if (context.backquotes > 0) {
 			out += " in ";
 			for (int layer = 0; layer < context.backquotes; layer++)
-				out += (context.doubleQuotedLayers >> layer) & 1 ? 'd' : 'b';
+				out += "bdBD"[((context.doubleQuotedLayers >> layer) & 1) + 2 * ((context.backslashedLayers >> layer) & 1)];
 		}
 	}
 	return lexer.Followed() ? out : "not followed: " + out;
@@ -104,7 +105,9 @@ TEST(TemplateLexerTest, TellsEachPlaceholdersContext)
 		{"v=`a \\`b %F\\``", "F unquoted word in bb"},
 		{"echo \"`a \\`b %F\\``\"", "F unquoted word in db"},
 		{"v=`a \"\\`b %F\\`\"`", "F unquoted word in bd"},
-		{"v=`a \\\\%F \\%F`", "F after-backslash word in b; F after-backslash word in b"},
+		{"v=`a \\\\%F \\%F \\\\\\%F`", "F after-backslash word in b; F after-backslash word in B; F unquoted in B"},
+		{"echo \"`a \\%F`\"", "F after-backslash word in D"},
+		{"v=`a \\`b \\\\%F \\\\\\%F\\``", "F after-backslash word in bB; F after-backslash word in Bb"},
 		{"v=`echo x # %F` %F", "F comment in b; F unquoted word"},
 		{"v=$(a `b %F`)", "F unquoted word in b"},
 		{"x=${HOME}%F ${#} %F", "F unquoted; F unquoted word"},

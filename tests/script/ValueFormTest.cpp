@@ -9,7 +9,9 @@ namespace {
 struct Written {
 	ShellQuoting quoting;
 	bool beginsWord;
-	const char* layers;		// from the outermost: b began unquoted, d inside double quotes
+	// From the outermost: b began unquoted, d inside double quotes; B and D
+	// when the layer's text has an odd run of backslashes before the value.
+	const char* layers;
 	const char* value;
 	std::string form;
 };
@@ -26,8 +28,11 @@ PlaceholderContext ContextOf(const Written& row)
 {
 	PlaceholderContext context{row.quoting, row.beginsWord, 0, 0};
 	for (const char* layer = row.layers; *layer != '\0'; layer++) {
-		if (*layer == 'd')
-			context.doubleQuotedLayers = static_cast<uint8>(context.doubleQuotedLayers | (1u << context.backquotes));
+		const unsigned bit = 1u << context.backquotes;
+		if (*layer == 'd' || *layer == 'D')
+			context.doubleQuotedLayers = static_cast<uint8>(context.doubleQuotedLayers | bit);
+		if (*layer == 'B' || *layer == 'D')
+			context.backslashedLayers = static_cast<uint8>(context.backslashedLayers | bit);
 		context.backquotes++;
 	}
 	return context;
@@ -85,6 +90,17 @@ TEST(ValueFormTest, WritesTheNameAsItsContextNeeds)
 		{kComment, false, "b", "`x`\n", R"(\`x\` )"},
 		{kBackslash, true, "b", "", "\n''"},
 		{kUnquoted, false, "bbbb", "$", std::string(31, '\\') + "$"},
+
+		// A backslash that a layer leaves before the value gets a partner
+		// when the value's form begins with a byte the layer unescapes, or
+		// is empty, so that it cannot take that byte or the template's next.
+		{kBackslash, false, "B", "`x", R"(\\`x)"},
+		{kBackslash, false, "B", "ab", "ab"},
+		{kUnquoted, false, "B", "$x", R"(\\\\$x)"},
+		{kUnquoted, false, "B", "", R"(\)"},
+		{kUnquoted, false, "D", "\"", R"(\\\\")"},
+		{kBackslash, false, "bB", "`", R"(\\\\\`)"},
+		{kBackslash, false, "Bb", "`", R"(\\\\`)"},
 	};
 	for (const Written& row : rows) {
 		std::string out = "kept";
