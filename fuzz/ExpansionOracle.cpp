@@ -435,7 +435,8 @@ size_t LineBound(std::string_view tmpl, size_t folderLength, size_t leafLength)
 			case Place::SingleQuoted: most = 4 * n + 2; break;
 			case Place::Comment: most = n; break;
 		}
-		bound += most << token.layers;
+		// Each layer doubles the form and may add a backslash before it.
+		bound += ((most + 1) << token.layers) - 1;
 	}
 	return bound;
 }

@@ -139,6 +139,10 @@ TEST(OracleTest, BoundsTheEscapedLength)
 	EXPECT_NE(oracle::CheckEscaped("ab", "ab''"), "");		// harmless but left over
 	// Unquoted, each value three bytes a byte and two more ("./" or '').
 	EXPECT_EQ(oracle::LineBound("rm %F %N %P", 4, 3), 5 + 11 + 10 + 14);
+	// In backquotes twice that and one more: the partner of a backslash the
+	// layer leaves before the value.
+	EXPECT_EQ(oracle::LineBound("`rm %F`", 4, 3), 5 + 23);
+	EXPECT_EQ(oracle::LineBound("\"\\%F\" '%F' #%F", 4, 3), 8 + 7 + 14 + 3);
 }
 
 }	// namespace
