@@ -120,8 +120,10 @@ private:
 	bool Word(bool inSubstitution)
 	{
 		Put(Piece::WordStart);
-		const size_t begin = fAt;
-		bool plain = true;
+		// The word's plain bytes, while it has only those and values: were
+		// the values empty, "case" would be the reserved word.
+		std::string spelt;
+		bool plain = At(0) != kValue;
 		for (;;) {
 			const int c = At(0);
 			if (c == kEnd || IsIn(c, " \t\n;&|<>()"))
@@ -130,6 +132,7 @@ private:
 			if (c == kValue) {
 				PutValue(Place::Unquoted);
 				fAt++;
+				continue;
 			} else if (c == '\\') {
 				read = Escape();
 			} else if (c == '\'') {
@@ -142,6 +145,7 @@ private:
 				read = Dollar(false);
 			} else {
 				PutChar(c, false);
+				spelt += static_cast<char>(c);
 				fAt++;
 				continue;
 			}
@@ -149,8 +153,7 @@ private:
 			if (!read)
 				return false;
 		}
-		if (inSubstitution && plain && fAt - begin == 4 && fText[begin].byte == 'c' && fText[begin + 1].byte == 'a'
-			&& fText[begin + 2].byte == 's' && fText[begin + 3].byte == 'e')
+		if (inSubstitution && plain && spelt == "case")
 			return Fail("case inside $( )");
 		Put(Piece::WordEnd);
 		return true;

@@ -244,9 +244,22 @@ private:
 		return true;
 	}
 
+	// At a "c" that begins a word: whether the word spells "case", were
+	// its values empty.
 	bool IsCaseWord() const
 	{
-		return Peek(1) == 'a' && Peek(2) == 's' && Peek(3) == 'e' && (Peek(4) == kEnd || EndsWord(Peek(4)));
+		const char* rest = "ase";
+		size_t k = 1;
+		for (; *rest != '\0'; k++) {
+			const int c = Peek(k);
+			if (c == kValue)
+				continue;
+			if (c != *rest++)
+				return false;
+		}
+		while (Peek(k) == kValue)
+			k++;
+		return Peek(k) == kEnd || EndsWord(Peek(k));
 	}
 
 	// At an unescaped "$", unquoted or in double quotes.

@@ -20,7 +20,8 @@
 //   %F or %P;
 //   %F or %P inside $(( )), right after an unquoted or double-quoted $, or
 //   after an unquoted $ and a backslash;
-//   a comment, or the word "case", inside $( );
+//   a comment, or the word "case" (also once its %F and %P are taken out),
+//   inside $( );
 //   backquotes nested more than four deep.
 //
 //   template              context of %F

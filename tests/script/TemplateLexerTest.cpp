@@ -132,6 +132,7 @@ TEST(TemplateLexerTest, LeavesFormsItCannotFollowToTheUnquotedReading)
 		"${x:-%F}", "${x%F}",
 		"echo $((%F))", "echo $(('1')) %F", "echo $%F", "echo \"$%F\"", "echo $\\%F",
 		"$(echo # x\n) %F", "$(#) %F", "$(case x in x) :;; esac) %F",
+		"$(case%F x in x) :;; esac) %F", "$(c%Fa%Pse x in x) :;; esac) %F",
 	};
 	for (const char* tmpl : unfollowed)
 		EXPECT_EQ(Describe(tmpl).rfind("not followed: ", 0), 0u) << tmpl << ": " << Describe(tmpl);
