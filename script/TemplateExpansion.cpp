@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <utility>
 
 namespace {
 
@@ -52,11 +53,25 @@ TemplateExpander::TemplateExpander(std::string_view tmpl, std::string_view folde
 void TemplateExpander::Parse(std::string_view tmpl, std::string_view folderPath)
 {
 	const TemplateLexer lexer(tmpl);
+	fParts.reserve(2 * lexer.Placeholders().size() + 1);
+	fText.reserve(tmpl.size());
 	size_t textStart = 0;
 	auto endText = [&] {
 		if (fText.size() > textStart)
 			fParts.push_back({Piece::Text, textStart, fText.size() - textStart, {{}, false}});
 		textStart = fText.size();
+	};
+	// The folder is the same on every line: fill it in now, writing it once
+	// for each form it takes.
+	std::vector<std::pair<ValueForm, std::string>> folders;
+	auto writtenFolder = [&](const ValueForm& form) -> const std::string& {
+		for (const auto& [known, written] : folders) {
+			if (known == form)
+				return written;
+		}
+		std::string written;
+		form.Append(written, folderPath);
+		return folders.emplace_back(form, std::move(written)).second;
 	};
 	size_t copied = 0;
 	for (const TemplatePlaceholder& placeholder : lexer.Placeholders()) {
@@ -64,13 +79,18 @@ void TemplateExpander::Parse(std::string_view tmpl, std::string_view folderPath)
 		copied = placeholder.offset + 2;
 		switch (placeholder.letter) {
 			case 'P':
-				// The folder is the same on every line: fill it in now.
-				ValueForm(placeholder.context, false).Append(fText, folderPath);
+				fText += writtenFolder(ValueForm(placeholder.context, false));
 				break;
-			case 'F':
+			case 'F': {
 				endText();
-				fParts.push_back({Piece::Leaf, 0, 0, ValueForm(placeholder.context, true)});
+				const PlaceholderContext& context = placeholder.context;
+				Piece piece = Piece::Leaf;
+				if ((context.quoting == ShellQuoting::Unquoted || context.quoting == ShellQuoting::AsBefore)
+					&& context.backquotes == 0)
+					piece = context.beginsWord ? Piece::UnquotedLeafAtWordStart : Piece::UnquotedLeaf;
+				fParts.push_back({piece, 0, 0, ValueForm(context, true)});
 				break;
+			}
 			default:
 				endText();
 				fParts.push_back({Piece::Index, 0, 0, {{}, false}});
@@ -87,6 +107,18 @@ void TemplateExpander::AppendLine(std::string& line, std::string_view leafName, 
 		switch (part.piece) {
 			case Piece::Text:
 				line.append(fText, part.start, part.length);
+				break;
+			case Piece::UnquotedLeafAtWordStart:
+				if (leafName.empty()) {
+					part.form.Append(line, leafName);	// '' where it must make a word
+					break;
+				}
+				if (leafName[0] == '-')
+					line += "./";
+				AppendEscapedForShell(line, leafName);
+				break;
+			case Piece::UnquotedLeaf:
+				AppendEscapedForShell(line, leafName);
 				break;
 			case Piece::Leaf:
 				part.form.Append(line, leafName);

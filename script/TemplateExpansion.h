@@ -62,12 +62,14 @@ public:
 	void AppendLine(std::string& line, std::string_view leafName, int32 index) const;
 
 private:
-	enum class Piece : uint8 { Text, Leaf, Index };
+	// UnquotedLeaf and its WordStart form are the common case, written
+	// inline: a name, unquoted and outside backquotes, is EscapeForShell's.
+	enum class Piece : uint8 { Text, Leaf, UnquotedLeaf, UnquotedLeafAtWordStart, Index };
 	struct Part {
 		Piece piece;
 		size_t start;	// Text: its bytes in fText
 		size_t length;
-		ValueForm form;	// Leaf
+		ValueForm form;	// the leaf's form
 	};
 
 	void Parse(std::string_view tmpl, std::string_view folderPath);

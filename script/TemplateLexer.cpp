@@ -1,5 +1,6 @@
 #include "TemplateLexer.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
@@ -29,6 +30,21 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 bool IsOneOf(int c, const char* set) { return c > 0 && std::strchr(set, c) != nullptr; }
 
 bool EndsWord(int c) { return IsOneOf(c, " \t\n;&|<>()"); }
+
+using ByteSet = std::array<bool, 256>;
+
+constexpr ByteSet MakeByteSet(std::string_view bytes)
+{
+	ByteSet set{};
+	for (unsigned char c : bytes)
+		set[c] = true;
+	return set;
+}
+
+// What may change the reading inside a word, unquoted and in double
+// quotes; NUL too, to be safe.
+constexpr ByteSet kSpecialInWords = MakeByteSet(std::string_view(" \t\n;&|<>()\\'\"`$\0", 15));
+constexpr ByteSet kSpecialInDoubleQuotes = MakeByteSet(std::string_view("\"\\$`\0", 5));
 
 struct Layers {
 	uint8 count = 0;
@@ -156,7 +172,7 @@ private:
 				break;
 		}
 		Produce(frame);
-		fAt++;
+		SkipPlain(kSpecialInWords);
 		return true;
 	}
 
@@ -193,8 +209,18 @@ private:
 				return Backquotes(word, true);
 			default:
 				Produce(word);
-				fAt++;
+				SkipPlain(kSpecialInDoubleQuotes);
 				return true;
+		}
+	}
+
+	// Past the byte just read and the bytes after it that mean nothing
+	// where they stand: none in special, and no placeholder.
+	void SkipPlain(const ByteSet& special)
+	{
+		for (fAt++; fAt < fUnits.size() && fUnits[fAt].value == kNoValue; fAt++) {
+			if (special[static_cast<unsigned char>(fUnits[fAt].byte)])
+				return;
 		}
 	}
 

@@ -32,6 +32,8 @@ public:
 	// unquoted word still makes the word: it is written as ''.
 	void Append(std::string& out, std::string_view value) const;
 
+	bool operator==(const ValueForm&) const = default;
+
 private:
 	void AppendInContext(std::string& out, std::string_view value) const;
 	void EscapeForLayer(std::string& out, size_t from, int layer) const;
