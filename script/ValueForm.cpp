@@ -67,23 +67,23 @@ void ValueForm::Append(std::string& out, std::string_view value) const
 
 void ValueForm::AppendInContext(std::string& out, std::string_view value) const
 {
+	// In a comment, or after a backslash in double quotes, a placeholder
+	// begins no word, so only the other forms get it.
+	const bool prefixed = fPrefixDash && !value.empty() && value[0] == '-';
+	if (prefixed)
+		out += "./";
 	switch (fQuoting) {
 		case ShellQuoting::AsBefore:
-			if (Prefixed(value))
-				out += "./";
 			AppendEscapedForShell(out, value);
 			break;
 		case ShellQuoting::Unquoted:
 			if (value.empty() && fBeginsWord)
 				out += "''";
-			if (Prefixed(value))
-				out += "./";
 			AppendEscapedForShell(out, value);
 			break;
 		case ShellQuoting::AfterBackslash:
 			// The template's backslash escapes the first byte written.
-			if (Prefixed(value)) {
-				out += "./";
+			if (prefixed) {
 				AppendEscapedForShell(out, value);
 			} else if (value.empty() || value[0] == '\n') {
 				// Nothing may follow it as it stands: the backslash and a
@@ -98,8 +98,6 @@ void ValueForm::AppendInContext(std::string& out, std::string_view value) const
 			}
 			break;
 		case ShellQuoting::DoubleQuoted:
-			if (Prefixed(value))
-				out += "./";
 			AppendDoubleQuoted(out, value);
 			break;
 		case ShellQuoting::AfterBackslashInDoubleQuotes:
@@ -112,8 +110,6 @@ void ValueForm::AppendInContext(std::string& out, std::string_view value) const
 			AppendDoubleQuoted(out, value);
 			break;
 		case ShellQuoting::SingleQuoted:
-			if (Prefixed(value))
-				out += "./";
 			AppendSingleQuoted(out, value);
 			break;
 		case ShellQuoting::Comment:

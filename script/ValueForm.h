@@ -37,7 +37,6 @@ public:
 private:
 	void AppendInContext(std::string& out, std::string_view value) const;
 	void EscapeForLayer(std::string& out, size_t from, int layer) const;
-	bool Prefixed(std::string_view value) const { return fPrefixDash && !value.empty() && value[0] == '-'; }
 
 	ShellQuoting fQuoting;
 	bool fBeginsWord;
