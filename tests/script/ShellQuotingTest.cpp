@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "RecordingDisplay.h"
 #include "ScriptWriter.h"
 #include "TemplateExpansion.h"
 #include "TestFiles.h"
@@ -86,7 +85,6 @@ std::string Show(const std::string& bytes)
 TEST_P(ShellQuotingTest, EachNameArrivesAsOneArgument)
 {
 	const ShellRun& run = GetParam();
-	testing_support::RecordingDisplay display;
 	TempFolder folder("kaltro shells $x 'q' {a,b} -");
 	const std::vector<std::string> names = HostileNames();
 	std::vector<entry_ref> refs;
@@ -99,8 +97,7 @@ TEST_P(ShellQuotingTest, EachNameArrivesAsOneArgument)
 	const std::string tmpl = EscapeForShell(ProbePath()) + " - %N %F %P/%F";
 	BMessage request = SaveRequest(folder.Ref(), "script.sh");
 	BMessage selection = Selection(refs);
-	WriteScript(&request, &selection, tmpl.c_str(), false);
-	ASSERT_EQ(Describe(display.Alerts()), "");
+	ASSERT_EQ(SaveScript(&request, &selection, tmpl.c_str(), false).outcome, SaveOutcome::Written);
 
 	ProgramRun shell;
 	shell.program = run.shell.program;
