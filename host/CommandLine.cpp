@@ -58,9 +58,9 @@ bool Apply(CommandLine* line, Option option, const std::string& value, std::stri
 		case Option::Version:
 			return SetAction(line, HostAction::ShowVersion, error);
 		case Option::Install:
-			return SetAction(line, HostAction::InstallEntries, error);
+			return SetAction(line, HostAction::InstallMenuEntries, error);
 		case Option::Remove:
-			return SetAction(line, HostAction::RemoveEntries, error);
+			return SetAction(line, HostAction::RemoveMenuEntries, error);
 		case Option::None:
 			break;
 	}

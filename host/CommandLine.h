@@ -7,7 +7,7 @@
 
 namespace host {
 
-enum class HostAction { OpenWindow, ShowHelp, ShowVersion, InstallEntries, RemoveEntries };
+enum class HostAction { OpenWindow, ShowHelp, ShowVersion, InstallMenuEntries, RemoveMenuEntries };
 
 // Where selected paths come from, in the order given: a FILE argument, or a
 // list of NUL-separated paths (--from-file; "-" is standard input).

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@
 #include "CommandLine.h"
 #include "Display.h"
 #include "ErrorReport.h"
-#include "FileManagerEntries.h"
+#include "FileHelpers.h"
+#include "MenuEntries.h"
 #include "Message.h"
 #include "PathList.h"
 #include "Selection.h"
@@ -24,17 +26,14 @@ namespace {
 
 enum { kExitFailure = 1, kExitUsage = 2 };
 
-bool CurrentFolder(std::string* folder, ErrorReport* errors)
+bool WorkingFolder(std::string* folder, ErrorReport* errors)
 {
-	std::vector<char> buffer(256);
-	while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-		if (errno != ERANGE) {
-			errors->Add(std::string("cannot tell the current folder: ") + std::strerror(errno));
-			return false;
-		}
-		buffer.resize(buffer.size() * 2);
+	std::optional<std::string> current = CurrentFolder();
+	if (!current) {
+		errors->Add(std::string("cannot tell the current folder: ") + std::strerror(errno));
+		return false;
 	}
-	*folder = buffer.data();
+	*folder = std::move(*current);
 	return true;
 }
 
@@ -139,7 +138,7 @@ bool LoadAddOn(AddOnImage* image, ErrorReport* errors)
 int OpenWindow(const CommandLine& line, ErrorReport* errors)
 {
 	std::string workingFolder;
-	if (!CurrentFolder(&workingFolder, errors))
+	if (!WorkingFolder(&workingFolder, errors))
 		return kExitFailure;
 	RefMaker refs(workingFolder);
 	BMessage selection;
@@ -174,25 +173,25 @@ int OpenWindow(const CommandLine& line, ErrorReport* errors)
 	std::_Exit(0);
 }
 
-int ChangeEntries(HostAction action, ErrorReport* errors)
+int ChangeMenuEntries(HostAction action, ErrorReport* errors)
 {
-	EntryFolders folders;
+	MenuEntryFolders folders;
 	std::string whyNot;
-	if (!UserEntryFolders(&folders, &whyNot)) {
+	if (!UserMenuEntryFolders(&folders, &whyNot)) {
 		errors->Add(whyNot);
 		return kExitFailure;
 	}
 	std::vector<std::string> problems;
 	bool done;
-	if (action == HostAction::InstallEntries) {
+	if (action == HostAction::InstallMenuEntries) {
 		std::string command = RunningCommandPath();
 		if (command.empty()) {
 			errors->Add("cannot tell where this command is");
 			return kExitFailure;
 		}
-		done = InstallFileManagerEntries(folders, command, &problems);
+		done = InstallMenuEntries(folders, command, &problems);
 	} else {
-		done = RemoveFileManagerEntries(folders, &problems);
+		done = RemoveMenuEntries(folders, &problems);
 	}
 	for (const std::string& problem : problems)
 		errors->Add(problem);
@@ -215,9 +214,9 @@ int Run(int argc, const char* const* argv, ErrorReport* errors)
 		case HostAction::ShowVersion:
 			std::puts("kaltro " KALTRO_VERSION);
 			return 0;
-		case HostAction::InstallEntries:
-		case HostAction::RemoveEntries:
-			return ChangeEntries(line.action, errors);
+		case HostAction::InstallMenuEntries:
+		case HostAction::RemoveMenuEntries:
+			return ChangeMenuEntries(line.action, errors);
 		case HostAction::OpenWindow:
 			break;
 	}

@@ -6,26 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "FileHelpers.h"
+
 namespace host {
-
-namespace {
-
-bool ReadAll(int fd, std::string* contents)
-{
-	char buffer[1 << 16];
-	for (;;) {
-		ssize_t got = read(fd, buffer, sizeof buffer);
-		if (got == 0)
-			return true;
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got < 0)
-			return false;
-		contents->append(buffer, static_cast<size_t>(got));
-	}
-}
-
-}	// namespace
 
 void SplitPathList(std::string_view list, std::vector<std::string>* paths)
 {

@@ -44,8 +44,8 @@ TEST(CommandLine, OptionsFilesAndListsKeepTheirOrder)
 		{{"-", "a=b"}, HostAction::OpenWindow, {}, {File("-"), File("a=b")}},
 		{{"--help"}, HostAction::ShowHelp, {}, {}},
 		{{"--version"}, HostAction::ShowVersion, {}, {}},
-		{{"--install-file-manager-entries"}, HostAction::InstallEntries, {}, {}},
-		{{"--remove-file-manager-entries"}, HostAction::RemoveEntries, {}, {}},
+		{{"--install-file-manager-entries"}, HostAction::InstallMenuEntries, {}, {}},
+		{{"--remove-file-manager-entries"}, HostAction::RemoveMenuEntries, {}, {}},
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(testing::PrintToString(test.arguments));

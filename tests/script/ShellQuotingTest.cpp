@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "RecordingDisplay.h"
 #include "ScriptWriter.h"
 #include "TemplateExpansion.h"
 #include "TestFiles.h"
@@ -247,7 +246,6 @@ std::string Differences(const std::vector<std::string>& got, const std::vector<A
 TEST_P(ShellQuotingTest, EachNameArrivesAsItsTextInEveryPlace)
 {
 	const ShellRun& run = GetParam();
-	testing_support::RecordingDisplay display;
 	TempFolder folder("kaltro shells $x 'q' \"d\" `b` \\ {a,b} -\n");
 	const std::vector<std::string> names = HostileNames();
 	std::vector<entry_ref> refs;
@@ -258,8 +256,7 @@ TEST_P(ShellQuotingTest, EachNameArrivesAsItsTextInEveryPlace)
 
 	BMessage request = SaveRequest(folder.Ref(), "script.sh");
 	BMessage selection = Selection(refs);
-	WriteScript(&request, &selection, Template().c_str(), false);
-	ASSERT_EQ(Describe(display.Alerts()), "");
+	ASSERT_EQ(SaveScript(&request, &selection, Template().c_str(), false).outcome, SaveOutcome::Written);
 
 	ProgramRun shell;
 	shell.program = run.shell.program;
