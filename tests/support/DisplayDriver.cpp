@@ -563,6 +563,94 @@ bool DisplayDriver::Click(const std::string& title, const std::string& name)
 		static_cast<Nothing*>(nullptr));
 }
 
+namespace {
+
+// The widget of the active window that has the focus.
+QWidget* FocusedWidget(QtWindow* window, std::string& error)
+{
+	QWidget* focused = QApplication::focusWidget();
+	if (focused != nullptr && focused->window() == window)
+		return focused;
+	error = "nothing in the window \"" + ToStd(window->windowTitle()) + "\" has the focus";
+	return nullptr;
+}
+
+}	// namespace
+
+bool DisplayDriver::FocusedView(const std::string& title, std::string* view)
+{
+	return Poll(
+		[title](std::string& name, std::string& error) {
+			QtWindow* window = FindWindow(title, error);
+			if (window == nullptr || !Activate(window, error))
+				return false;
+			QWidget* focused = FocusedWidget(window, error);
+			// A text control's field is a widget of the control's own.
+			for (QWidget* widget = focused; widget != nullptr && widget != window; widget = widget->parentWidget()) {
+				if (dynamic_cast<QtView*>(widget) != nullptr) {
+					name = ToStd(widget->objectName());
+					return true;
+				}
+			}
+			if (focused != nullptr)
+				error = "the focus is on no view";
+			return false;
+		},
+		view);
+}
+
+bool DisplayDriver::FocusView(const std::string& title, const std::string& name)
+{
+	return Poll(
+		[title, name](Nothing&, std::string& error) {
+			QWidget* view = nullptr;
+			if (ActiveWindowWithView(title, name, &view, error) == nullptr)
+				return false;
+			view->setFocus(Qt::TabFocusReason);
+			QWidget* focused = QApplication::focusWidget();
+			if (focused == view || (focused != nullptr && view->isAncestorOf(focused)))
+				return true;
+			error = "the view \"" + name + "\" does not take the focus";
+			return false;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::PressKey(const std::string& title, DriverKey key)
+{
+	return Poll(
+		[title, key](Nothing&, std::string& error) {
+			QtWindow* window = FindWindow(title, error);
+			if (window == nullptr || !Activate(window, error))
+				return false;
+			QWidget* focused = FocusedWidget(window, error);
+			if (focused == nullptr)
+				return false;
+			switch (key) {
+				case DriverKey::Tab:
+					QTest::keyClick(focused, Qt::Key_Tab);
+					break;
+				case DriverKey::Backtab:
+					QTest::keyClick(focused, Qt::Key_Backtab, Qt::ShiftModifier);
+					break;
+				case DriverKey::Space:
+					QTest::keyClick(focused, Qt::Key_Space);
+					break;
+				case DriverKey::Return:
+					QTest::keyClick(focused, Qt::Key_Return);
+					break;
+				case DriverKey::KeypadEnter:
+					QTest::keyClick(focused, Qt::Key_Enter, Qt::KeypadModifier);
+					break;
+				case DriverKey::Escape:
+					QTest::keyClick(focused, Qt::Key_Escape);
+					break;
+			}
+			return true;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
 bool DisplayDriver::WaitForAlerts(size_t count, std::vector<DriverAlert>* alerts)
 {
 	return Poll(

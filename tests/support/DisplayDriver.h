@@ -67,6 +67,16 @@ enum class AlertDismissal {
 	Escape,		// the Escape key
 };
 
+// Keys pressed in whatever has the focus.
+enum class DriverKey {
+	Tab,
+	Backtab,		// Shift+Tab
+	Space,
+	Return,
+	KeypadEnter,	// Enter on the keypad
+	Escape,
+};
+
 // What the save panel is expected to do when confirmed.
 enum class ReplaceAnswer {
 	NotAsked,	// it must not ask, and must hide
@@ -116,6 +126,14 @@ public:
 	bool MoveFocusAway(const std::string& title);
 	// Clicks a button or check box with the left mouse button.
 	bool Click(const std::string& title, const std::string& view);
+
+	// The keyboard. The name of the view that has the window's focus (a
+	// text control when its field has it); fails if none has it.
+	bool FocusedView(const std::string& title, std::string* view);
+	// Gives a view the focus as Tab would.
+	bool FocusView(const std::string& title, const std::string& view);
+	// Presses and releases the key in the widget that has the window's focus.
+	bool PressKey(const std::string& title, DriverKey key);
 
 	// Alerts.
 	// Waits until at least count alerts are up; gives them all, in no
