@@ -352,6 +352,16 @@ bool DisplayDriver::Poll(Step step, Result* result)
 
 DisplayDriver::DisplayDriver(std::chrono::milliseconds timeout) : fTimeout(timeout) { Get(); }
 
+bool DisplayDriver::PlatformName(std::string* name)
+{
+	return Call(
+		[](std::string& platform, std::string&) {
+			platform = ToStd(QGuiApplication::platformName());
+			return true;
+		},
+		name);
+}
+
 bool DisplayDriver::WaitForWindow(const std::string& title)
 {
 	return Poll([title](Nothing&, std::string& error) { return FindWindow(title, error) != nullptr; },

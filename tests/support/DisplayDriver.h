@@ -91,6 +91,9 @@ public:
 	// use is not the Qt one.
 	explicit DisplayDriver(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+	// The name of the Qt platform the display runs on ("xcb", "wayland", ...).
+	bool PlatformName(std::string* name);
+
 	// Why the last call failed; empty after a success.
 	const std::string& LastError() const { return fError; }
 
