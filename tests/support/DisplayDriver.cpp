@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "QtAlert.h"
 #include "QtBox.h"
@@ -575,6 +576,25 @@ bool DisplayDriver::Click(const std::string& title, const std::string& name)
 
 namespace {
 
+std::pair<Qt::Key, Qt::KeyboardModifiers> QtKey(DriverKey key)
+{
+	switch (key) {
+		case DriverKey::Tab:
+			return {Qt::Key_Tab, Qt::NoModifier};
+		case DriverKey::Backtab:
+			return {Qt::Key_Backtab, Qt::ShiftModifier};
+		case DriverKey::Space:
+			return {Qt::Key_Space, Qt::NoModifier};
+		case DriverKey::Return:
+			return {Qt::Key_Return, Qt::NoModifier};
+		case DriverKey::KeypadEnter:
+			return {Qt::Key_Enter, Qt::KeypadModifier};
+		case DriverKey::Escape:
+			break;
+	}
+	return {Qt::Key_Escape, Qt::NoModifier};
+}
+
 // The widget of the active window that has the focus.
 QWidget* FocusedWidget(QtWindow* window, std::string& error)
 {
@@ -636,26 +656,8 @@ bool DisplayDriver::PressKey(const std::string& title, DriverKey key)
 			QWidget* focused = FocusedWidget(window, error);
 			if (focused == nullptr)
 				return false;
-			switch (key) {
-				case DriverKey::Tab:
-					QTest::keyClick(focused, Qt::Key_Tab);
-					break;
-				case DriverKey::Backtab:
-					QTest::keyClick(focused, Qt::Key_Backtab, Qt::ShiftModifier);
-					break;
-				case DriverKey::Space:
-					QTest::keyClick(focused, Qt::Key_Space);
-					break;
-				case DriverKey::Return:
-					QTest::keyClick(focused, Qt::Key_Return);
-					break;
-				case DriverKey::KeypadEnter:
-					QTest::keyClick(focused, Qt::Key_Enter, Qt::KeypadModifier);
-					break;
-				case DriverKey::Escape:
-					QTest::keyClick(focused, Qt::Key_Escape);
-					break;
-			}
+			auto [code, modifiers] = QtKey(key);
+			QTest::keyClick(focused, code, modifiers);
 			return true;
 		},
 		static_cast<Nothing*>(nullptr));
