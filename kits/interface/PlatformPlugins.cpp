@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace display {
 
@@ -63,9 +64,9 @@ bool FindQtNote(const std::string& segment, size_t alignment, std::string* descr
 	return false;
 }
 
-// A CBOR length: the initial byte's low bits, or the big-endian number
-// after it. False for what the metadata never holds (longer lengths,
-// indefinite ones unless allowed).
+// A CBOR length: the initial byte's low bits, or the big-endian number of
+// one or two bytes after it. False for any other (longer or open) length,
+// which the metadata never uses.
 bool ReadLength(const std::string& data, size_t* at, uint8_t initial, size_t* length)
 {
 	uint8_t extra = initial & 0x1f;
