@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "QtAlert.h"
 #include "QtBox.h"
@@ -352,6 +353,16 @@ bool DisplayDriver::Poll(Step step, Result* result)
 
 DisplayDriver::DisplayDriver(std::chrono::milliseconds timeout) : fTimeout(timeout) { Get(); }
 
+bool DisplayDriver::PlatformName(std::string* name)
+{
+	return Call(
+		[](std::string& platform, std::string&) {
+			platform = ToStd(QGuiApplication::platformName());
+			return true;
+		},
+		name);
+}
+
 bool DisplayDriver::WaitForWindow(const std::string& title)
 {
 	return Poll([title](Nothing&, std::string& error) { return FindWindow(title, error) != nullptr; },
@@ -558,6 +569,95 @@ bool DisplayDriver::Click(const std::string& title, const std::string& name)
 				return false;
 			}
 			QTest::mouseClick(button, Qt::LeftButton);
+			return true;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+namespace {
+
+std::pair<Qt::Key, Qt::KeyboardModifiers> QtKey(DriverKey key)
+{
+	switch (key) {
+		case DriverKey::Tab:
+			return {Qt::Key_Tab, Qt::NoModifier};
+		case DriverKey::Backtab:
+			return {Qt::Key_Backtab, Qt::ShiftModifier};
+		case DriverKey::Space:
+			return {Qt::Key_Space, Qt::NoModifier};
+		case DriverKey::Return:
+			return {Qt::Key_Return, Qt::NoModifier};
+		case DriverKey::KeypadEnter:
+			return {Qt::Key_Enter, Qt::KeypadModifier};
+		case DriverKey::Escape:
+			break;
+	}
+	return {Qt::Key_Escape, Qt::NoModifier};
+}
+
+// The widget of the active window that has the focus.
+QWidget* FocusedWidget(QtWindow* window, std::string& error)
+{
+	QWidget* focused = QApplication::focusWidget();
+	if (focused != nullptr && focused->window() == window)
+		return focused;
+	error = "nothing in the window \"" + ToStd(window->windowTitle()) + "\" has the focus";
+	return nullptr;
+}
+
+}	// namespace
+
+bool DisplayDriver::FocusedView(const std::string& title, std::string* view)
+{
+	return Poll(
+		[title](std::string& name, std::string& error) {
+			QtWindow* window = FindWindow(title, error);
+			if (window == nullptr || !Activate(window, error))
+				return false;
+			QWidget* focused = FocusedWidget(window, error);
+			// A text control's field is a widget of the control's own.
+			for (QWidget* widget = focused; widget != nullptr && widget != window; widget = widget->parentWidget()) {
+				if (dynamic_cast<QtView*>(widget) != nullptr) {
+					name = ToStd(widget->objectName());
+					return true;
+				}
+			}
+			if (focused != nullptr)
+				error = "the focus is on no view";
+			return false;
+		},
+		view);
+}
+
+bool DisplayDriver::FocusView(const std::string& title, const std::string& name)
+{
+	return Poll(
+		[title, name](Nothing&, std::string& error) {
+			QWidget* view = nullptr;
+			if (ActiveWindowWithView(title, name, &view, error) == nullptr)
+				return false;
+			view->setFocus(Qt::TabFocusReason);
+			QWidget* focused = QApplication::focusWidget();
+			if (focused == view || (focused != nullptr && view->isAncestorOf(focused)))
+				return true;
+			error = "the view \"" + name + "\" does not take the focus";
+			return false;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::PressKey(const std::string& title, DriverKey key)
+{
+	return Poll(
+		[title, key](Nothing&, std::string& error) {
+			QtWindow* window = FindWindow(title, error);
+			if (window == nullptr || !Activate(window, error))
+				return false;
+			QWidget* focused = FocusedWidget(window, error);
+			if (focused == nullptr)
+				return false;
+			auto [code, modifiers] = QtKey(key);
+			QTest::keyClick(focused, code, modifiers);
 			return true;
 		},
 		static_cast<Nothing*>(nullptr));

@@ -67,6 +67,16 @@ enum class AlertDismissal {
 	Escape,		// the Escape key
 };
 
+// Keys pressed in whatever has the focus.
+enum class DriverKey {
+	Tab,
+	Backtab,		// Shift+Tab
+	Space,
+	Return,
+	KeypadEnter,	// Enter on the keypad
+	Escape,
+};
+
 // What the save panel is expected to do when confirmed.
 enum class ReplaceAnswer {
 	NotAsked,	// it must not ask, and must hide
@@ -80,6 +90,9 @@ public:
 	// yet (set QT_QPA_PLATFORM before). Fails every call if the display in
 	// use is not the Qt one.
 	explicit DisplayDriver(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+	// The name of the Qt platform the display runs on ("xcb", "wayland", ...).
+	bool PlatformName(std::string* name);
 
 	// Why the last call failed; empty after a success.
 	const std::string& LastError() const { return fError; }
@@ -116,6 +129,14 @@ public:
 	bool MoveFocusAway(const std::string& title);
 	// Clicks a button or check box with the left mouse button.
 	bool Click(const std::string& title, const std::string& view);
+
+	// The keyboard. The name of the view that has the window's focus (a
+	// text control when its field has it); fails if none has it.
+	bool FocusedView(const std::string& title, std::string* view);
+	// Gives a view the focus as Tab would.
+	bool FocusView(const std::string& title, const std::string& view);
+	// Presses and releases the key in the widget that has the window's focus.
+	bool PressKey(const std::string& title, DriverKey key);
 
 	// Alerts.
 	// Waits until at least count alerts are up; gives them all, in no
