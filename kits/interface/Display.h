@@ -149,8 +149,10 @@ public:
 	virtual void ShowSavePanel(const SavePanelRequest& panel) = 0;
 	virtual void DestroySavePanel(ObjectId panel) = 0;
 	// The window's clock asked the display to look at it (see
-	// HandlingClock). A display that shows no cursor does nothing and so
-	// is never asked again.
+	// HandlingClock): the display shows the busy cursor over that window
+	// alone once one message has taken kBusyAfter, the normal one again
+	// when it ends, and watches until it finds the thread idle. A display
+	// that shows no cursor does nothing, and so is never asked again.
 	virtual void WatchHandling(ObjectId window, const std::shared_ptr<HandlingClock>& clock);
 };
 
