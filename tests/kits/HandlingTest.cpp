@@ -34,6 +34,16 @@ protected:
 		EXPECT_EQ(wait_for_thread(fThread, &ignored), B_OK);
 	}
 
+	// Returns once the window has handled all that was posted to it and
+	// has ended its last message: the loop lets go of the lock only then.
+	bool Idle()
+	{
+		if (!fWindow->Sync() || !fWindow->Lock())
+			return false;
+		fWindow->Unlock();
+		return true;
+	}
+
 	// The clock, once the window has given it to the display.
 	std::shared_ptr<display::HandlingClock> HeldClock()
 	{
@@ -63,13 +73,13 @@ TEST_F(Handling, RunsWhileAMessageIsHandledAndAsksTheDisplayOnlyOnce)
 	EXPECT_GE(clock->Started(), before);
 	EXPECT_LE(clock->Started(), Clock::now());
 	fGate.Open();
-	ASSERT_TRUE(fWindow->Sync());
+	ASSERT_TRUE(Idle());
 	EXPECT_EQ(clock->Started(), kIdle);
 
 	// The display watches on: more messages ask nothing more of it.
 	for (int i = 0; i < 50; i++)
 		fWindow->PostMessage(kWorkBriefly);
-	ASSERT_TRUE(fWindow->Sync());
+	ASSERT_TRUE(Idle());
 	EXPECT_EQ(fDisplay.HandlingWatches(fId), 1);
 	EXPECT_EQ(clock->Started(), kIdle);
 }
@@ -82,13 +92,13 @@ TEST_F(Handling, TheDisplayStopsWatchingOnlyAnIdleWindowAndIsAskedAgainByTheNext
 	EXPECT_FALSE(clock->StopWatching()) << "stopped watching a window in the middle of a message";
 	EXPECT_TRUE(clock->IsWatched());
 	fGate.Open();
-	ASSERT_TRUE(fWindow->Sync());
+	ASSERT_TRUE(Idle());
 	EXPECT_EQ(fDisplay.HandlingWatches(fId), 1);
 
 	EXPECT_TRUE(clock->StopWatching());
 	EXPECT_FALSE(clock->IsWatched());
 	fWindow->PostMessage(kWorkBriefly);
-	ASSERT_TRUE(fWindow->Sync());
+	ASSERT_TRUE(Idle());
 	EXPECT_EQ(fDisplay.HandlingWatches(fId), 2);
 	EXPECT_TRUE(clock->IsWatched());
 }
@@ -100,10 +110,10 @@ TEST_F(Handling, TheEndOfAMessageShownAsBusyAsksTheDisplayOnce)
 	ASSERT_NE(clock, nullptr);
 	EXPECT_TRUE(clock->BusyShown(clock->Started()));
 	fGate.Open();
-	ASSERT_TRUE(fWindow->Sync());
+	ASSERT_TRUE(Idle());
 	EXPECT_EQ(fDisplay.HandlingWatches(fId), 2);
 	// Asked once; the later messages of Sync() asked nothing.
-	ASSERT_TRUE(fWindow->Sync());
+	ASSERT_TRUE(Idle());
 	EXPECT_EQ(fDisplay.HandlingWatches(fId), 2);
 	// Too late: the message shown as busy has ended.
 	EXPECT_FALSE(clock->BusyShown(Clock::now() - std::chrono::seconds(1)));
@@ -127,7 +137,7 @@ TEST_F(Handling, AnAlertFromAHandlerIsAWaitForTheUserNotWork)
 	HeldClock();
 	EXPECT_GE(clock->Started(), dismissed) << "the work after the alert does not count afresh";
 	fGate.Open();
-	ASSERT_TRUE(fWindow->Sync());
+	ASSERT_TRUE(Idle());
 	EXPECT_EQ(clock->Started(), kIdle);
 }
 
