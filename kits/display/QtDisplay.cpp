@@ -279,6 +279,11 @@ void QtDisplay::DestroySavePanel(ObjectId panel)
 	});
 }
 
+void QtDisplay::WatchHandling(ObjectId window, const std::shared_ptr<HandlingClock>& clock)
+{
+	Post([this, window, clock] { WithWindow(window, [&](QtWindow& qt) { qt.WatchHandling(clock); }); });
+}
+
 }	// namespace display
 
 extern "C" __attribute__((visibility("default"))) const display::Backend* kaltro_display_backend()

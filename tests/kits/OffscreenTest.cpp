@@ -63,6 +63,7 @@ protected:
 		}
 		EXPECT_TRUE(fEnd.deleted);
 		EXPECT_TRUE(fDriver->WaitForWindowGone(fTitle)) << fDriver->LastError();
+		EXPECT_TRUE(fDriver->NothingShown()) << fDriver->LastError();
 		std::string command = "rm -rf '" + fFolderPath + "'";
 		EXPECT_EQ(std::system(command.c_str()), 0);
 	}
@@ -223,8 +224,8 @@ TEST_F(Offscreen, ClosingTheWindowWithThePanelOpenEndsCleanly)
 	status_t ignored;
 	ASSERT_EQ(wait_for_thread(fThread, &ignored), B_OK);
 	EXPECT_TRUE(fEnd.deleted);
-	DisplayDriver quick(std::chrono::milliseconds(300));
-	EXPECT_FALSE(quick.WaitForSavePanel(&panel));
+	DisplayDriver flushed(std::chrono::seconds(10), display::DriverWait::AfterFlush);
+	EXPECT_FALSE(flushed.WaitForSavePanel(&panel));
 }
 
 TEST_F(Offscreen, WindowOpensAtItsFrameAndOnlyItsWidthChanges)

@@ -41,6 +41,7 @@ protected:
 	{
 		if (!fClosed)
 			Close();
+		EXPECT_TRUE(Driver().NothingShown()) << Driver().LastError();
 	}
 
 	void Close()
@@ -324,8 +325,8 @@ TEST_F(KaltroWindow, ClosingWithThePanelOpenEndsAtOnceAndWritesNothing)
 	Close();
 	EXPECT_TRUE(Driver().WaitForWindowGone(kTitle)) << Driver().LastError();
 
-	display::DisplayDriver quick(std::chrono::milliseconds(300));
-	EXPECT_FALSE(quick.WaitForSavePanel(&panel)) << "the panel outlived its window";
+	display::DisplayDriver flushed(std::chrono::seconds(10), display::DriverWait::AfterFlush);
+	EXPECT_FALSE(flushed.WaitForSavePanel(&panel)) << "the panel outlived its window";
 	size_t entries = 0;
 	for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(fFolder.Path()))
 		entries++;
