@@ -159,7 +159,7 @@ int UseSelection(const CommandLine& line, ErrorReport* errors)
 	AddOnImage image;
 	if (!LoadAddOn(&image, errors))
 		return kExitFailure;
-	// Wherever --folder points the save panel.
+	// Where the entries are, wherever --folder points the save panel.
 	if (!EnterRunFolder(selection, PathOf(folder), errors))
 		return kExitFailure;
 
