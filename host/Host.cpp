@@ -1,7 +1,5 @@
 #include "Host.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include "MenuEntries.h"
 #include "Message.h"
 #include "PathList.h"
+#include "ScriptCommand.h"
 #include "Selection.h"
 
 namespace host {
@@ -135,16 +134,21 @@ bool LoadAddOn(AddOnImage* image, ErrorReport* errors)
 	return true;
 }
 
-int OpenWindow(const CommandLine& line, ErrorReport* errors)
+// The window, or with --template and --output the script alone, for the
+// selection the arguments name.
+int UseSelection(const CommandLine& line, ErrorReport* errors)
 {
 	std::string workingFolder;
 	if (!WorkingFolder(&workingFolder, errors))
 		return kExitFailure;
 	RefMaker refs(workingFolder);
 	BMessage selection;
+	if (!AddRefs(line.sources, &refs, &selection, errors))
+		return kExitFailure;
+	if (line.action == HostAction::WriteScript)
+		return WriteScriptCommand(line, &refs, selection, errors);
 	entry_ref folder;
-	if (!AddRefs(line.sources, &refs, &selection, errors)
-		|| !MakeFolderRef(line, workingFolder, &refs, selection, &folder, errors))
+	if (!MakeFolderRef(line, workingFolder, &refs, selection, &folder, errors))
 		return kExitFailure;
 
 	std::string whyNot;
@@ -155,15 +159,9 @@ int OpenWindow(const CommandLine& line, ErrorReport* errors)
 	AddOnImage image;
 	if (!LoadAddOn(&image, errors))
 		return kExitFailure;
-	// A script the add-on starts runs where the selected entries are, so
-	// the bare names that %F puts in it are theirs, wherever --folder
-	// points the save panel.
-	entry_ref first;
-	std::string runFolder = selection.FindRef("refs", &first) == B_OK ? first.directory : PathOf(folder);
-	if (chdir(runFolder.c_str()) != 0) {
-		errors->Add("cannot change to '" + runFolder + "': " + std::strerror(errno));
+	// Where the entries are, wherever --folder points the save panel.
+	if (!EnterRunFolder(selection, PathOf(folder), errors))
 		return kExitFailure;
-	}
 
 	image.ProcessRefs()(folder, &selection, nullptr);
 
@@ -202,7 +200,10 @@ int Run(int argc, const char* const* argv, ErrorReport* errors)
 {
 	CommandLine line;
 	std::string error;
-	if (!ParseCommandLine(argc, argv, &line, &error)) {
+	bool parsed = ParseCommandLine(argc, argv, &line, &error);
+	if (line.AsksForScript())
+		errors->OnlyPrint();
+	if (!parsed) {
 		errors->Add(error);
 		std::fputs("Try 'kaltro --help' for more.\n", stderr);
 		return kExitUsage;
@@ -218,9 +219,10 @@ int Run(int argc, const char* const* argv, ErrorReport* errors)
 		case HostAction::RemoveMenuEntries:
 			return ChangeMenuEntries(line.action, errors);
 		case HostAction::OpenWindow:
+		case HostAction::WriteScript:
 			break;
 	}
-	return OpenWindow(line, errors);
+	return UseSelection(line, errors);
 }
 
 }	// namespace

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "SupportDefs.h"
+
 enum class SaveOutcome {
 	Written,			// the script is under its name; nothing was to be started
 	Started,			// written, and /bin/sh started on it
@@ -20,6 +22,8 @@ struct SaveResult {
 	// The absolute path the script is or was to be under; empty when the
 	// request gave none.
 	std::string scriptPath;
+	// What CannotCreate or CannotWrite ran into; B_OK for the others.
+	status_t status = B_OK;
 };
 
 // The one table from outcomes to alerts, each titled "About..." with the

@@ -87,17 +87,23 @@ SaveResult SaveScript(const BMessage* saveRequest, const BMessage* selection, co
 	BEntry folder(&folderRef, false);
 	BPath folderPath;
 	BPath scriptPath;
-	if (folder.GetPath(&folderPath) != B_OK || scriptPath.SetTo(folderPath.Path(), name, true) != B_OK)
-		return {SaveOutcome::CannotCreate, ""};
+	status_t status = folder.GetPath(&folderPath);
+	if (status == B_OK)
+		status = scriptPath.SetTo(folderPath.Path(), name, true);
+	if (status != B_OK)
+		return {SaveOutcome::CannotCreate, "", status};
 	SaveResult result{SaveOutcome::CannotCreate, scriptPath.Path()};
 	ReplacingFile file;
-	if (file.Open(result.scriptPath) != B_OK)
+	if (result.status = file.Open(result.scriptPath); result.status != B_OK)
 		return result;
 
 	// A failure has already taken the new file away, and the name holds
 	// what it held before.
 	FileOutput out(file);
-	if (WriteScriptText(out, selection, tmpl, folderPath.Path()) != B_OK || file.Commit() != B_OK) {
+	result.status = WriteScriptText(out, selection, tmpl, folderPath.Path());
+	if (result.status == B_OK)
+		result.status = file.Commit();
+	if (result.status != B_OK) {
 		result.outcome = SaveOutcome::CannotWrite;
 		return result;
 	}

@@ -83,6 +83,46 @@ TEST(CommandLine, UsageErrorsSayWhat)
 	}
 }
 
+// Whether a script was asked for is known even when the line is refused,
+// since its problems are then never shown in an alert.
+TEST(CommandLine, ScriptOptionsGoTogether)
+{
+	struct Case {
+		std::vector<const char*> arguments;
+		std::string error;		// "": accepted
+	} cases[] = {
+		{{"--template", "rm %F", "--output", "-", "a"}, ""},
+		{{"a", "--output=s.sh", "--run", "--template="}, ""},
+		{{"--output", "-", "--folder", "/d", "--template", "t"}, ""},
+		{{"--template", "t"}, "option '--template' needs '--output' too"},
+		{{"--output", "-"}, "option '--output' needs '--template' too"},
+		{{"--run", "a"}, "option '--run' needs '--template' and '--output'"},
+		{{"--run", "--template", "t", "--output", "-"}, "'--output -' writes none"},
+		{{"--folder", "/d", "--template", "t", "--output", "s.sh"}, "option '--folder' goes with '--output -' only"},
+		{{"--help", "--output", "-", "--template", "t"}, "do not go with --help"},
+		{{"--run=yes", "--template", "t", "--output", "s.sh"}, "option '--run' takes no value"},
+		{{"-x", "--template", "t", "--output", "s.sh"}, "unknown option '-x'"},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(testing::PrintToString(test.arguments));
+		host::CommandLine line;
+		std::string error;
+		EXPECT_EQ(Parse(test.arguments, &line, &error), test.error.empty()) << error;
+		EXPECT_NE(error.find(test.error), std::string::npos) << error;
+		EXPECT_TRUE(line.AsksForScript());
+		if (test.error.empty()) {
+			EXPECT_EQ(line.action, HostAction::WriteScript);
+		}
+	}
+	host::CommandLine line;
+	std::string error;
+	ASSERT_TRUE(Parse({"b", "--run", "--template", "cp %F x", "--output", "s.sh", "--", "--run"}, &line, &error));
+	EXPECT_EQ(line.scriptTemplate, "cp %F x");
+	EXPECT_EQ(line.output, "s.sh");
+	EXPECT_TRUE(line.run);
+	EXPECT_EQ(line.sources, (std::vector<PathSource>{File("b"), File("--run")}));
+}
+
 TEST(PathList, NulSeparatedNamesComeBackWhole)
 {
 	using namespace std::string_literals;
@@ -132,7 +172,7 @@ TEST(Documentation, TheManPageCoversEveryOptionOfTheHelp)
 			options.insert(help.substr(at, end - at));
 		at = end;
 	}
-	EXPECT_EQ(options.size(), 6u);
+	EXPECT_EQ(options.size(), 9u);
 	for (const std::string& option : options) {
 		std::string escaped;
 		for (char c : option)

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -353,16 +354,17 @@ TEST_F(WriterTest, ShortWriteLeavesTheOldScriptAndNothingIsStarted)
 		getrlimit(RLIMIT_FSIZE, &previous);
 		rlimit low = {limit, previous.rlim_max};
 		setrlimit(RLIMIT_FSIZE, &low);
-		SaveOutcome outcome
+		SaveResult saved
 			= Save(fFolder.Ref(), "s.sh", {fFolder.Ref("a"), fFolder.Ref("b"), fFolder.Ref("c")},
-				": > %P/ran_%N", true).outcome;
+				": > %P/ran_%N", true);
 		setrlimit(RLIMIT_FSIZE, &previous);
-		std::string out = std::string(OutcomeName(outcome)) + "\n";
+		std::string out = std::string(OutcomeName(saved.outcome))
+			+ (saved.status == status_from_errno(EFBIG) ? " for EFBIG\n" : " for another reason\n");
 		for (const std::string& name : Names(folder))
 			out += name + "\n";
 		return out + "started " + std::to_string(fStarted.size());
 	});
-	EXPECT_EQ(result, "CannotWrite\ns.sh\nstarted 0");
+	EXPECT_EQ(result, "CannotWrite for EFBIG\ns.sh\nstarted 0");
 	EXPECT_EQ(ReadFile(folder + "/s.sh"), old);
 }
 
@@ -425,8 +427,8 @@ TEST_F(WriterTest, ReadOnlyFolderCannotTakeAScriptAndNothingIsStarted)
 		}
 		std::string out;
 		for (const char* name : {"old.sh", "new.sh"}) {
-			SaveOutcome outcome = Save(RefFor(readOnly), name, {RefFor(readOnly + "/old.sh")}, "echo %F", true).outcome;
-			out += OutcomeName(outcome) + " "s;
+			SaveResult saved = Save(RefFor(readOnly), name, {RefFor(readOnly + "/old.sh")}, "echo %F", true);
+			out += OutcomeName(saved.outcome) + (saved.status == B_PERMISSION_DENIED ? " "s : "(other reason) "s);
 		}
 		return out + "started " + std::to_string(fStarted.size());
 	});
