@@ -1,5 +1,6 @@
 #include "ScriptCommand.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -121,6 +122,17 @@ int Report(const SaveResult& saved, const std::string& output, ErrorReport* erro
 	return kExitFailure;
 }
 
+// A link such as /dev/stdout, to a device, a pipe or a socket: a save
+// replaces the link itself, which would leave a plain file among the
+// devices rather than reach the stream.
+bool LeadsToAStream(const std::string& path)
+{
+	struct stat link;
+	struct stat target;
+	return lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && stat(path.c_str(), &target) == 0
+		&& !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode);
+}
+
 int SaveAs(const CommandLine& line, RefMaker* refs, const BMessage& selection, ErrorReport* errors,
 	const ShellStarter& start)
 {
@@ -130,6 +142,11 @@ int SaveAs(const CommandLine& line, RefMaker* refs, const BMessage& selection, E
 	std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
 	if (name.empty() || name == "." || name == "..") {
 		errors->Add("cannot create '" + output + "': " + std::strerror(output.empty() ? ENOENT : EISDIR));
+		return kExitFailure;
+	}
+	if (LeadsToAStream(output)) {
+		errors->Add("cannot save the script as '" + output
+			+ "': it leads to a device or a pipe, not a file; write to standard output with '--output -'");
 		return kExitFailure;
 	}
 	entry_ref folder;

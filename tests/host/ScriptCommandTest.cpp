@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +65,7 @@ std::string WritersScript(const std::string& folder, const std::vector<std::stri
 }
 
 // fFolder/files: a.txt  b c.txt  keep.sh ("old")  dir/  sub/d.txt
+//                 to-null -> /dev/null  fifo  to-fifo -> fifo
 //           other/  to-other -> other
 class ScriptCommand : public testing::Test {
 protected:
@@ -76,6 +78,9 @@ protected:
 			WriteWholeFile(Files() + "/" + name, name);
 		WriteWholeFile(Files() + "/keep.sh", "old");
 		ASSERT_EQ(symlink("other", (fFolder / "to-other").c_str()), 0);
+		ASSERT_EQ(symlink("/dev/null", (Files() + "/to-null").c_str()), 0);
+		ASSERT_EQ(mkfifo((Files() + "/fifo").c_str(), 0600), 0);
+		ASSERT_EQ(symlink("fifo", (Files() + "/to-fifo").c_str()), 0);
 	}
 
 	std::string Files() const { return fFolder / "files"; }
@@ -290,6 +295,13 @@ TEST_F(ScriptCommand, EachProblemHasItsStatusAndMessageAndChangesNothing)
 		{{"--template", "x", "--output", "dir", "a.txt"}, 1, "kaltro: cannot create 'dir': Is a directory\n"},
 		{{"--template", "x", "--output", "dir/", "a.txt"}, 1, "kaltro: cannot create 'dir/': Is a directory\n"},
 		{{"--template", "x", "--output", "", "a.txt"}, 1, "kaltro: cannot create '': No such file or directory\n"},
+		// As /dev/stdout is: replacing the link would put a file among the devices.
+		{{"--template", "x", "--output", "to-null", "a.txt"}, 1,
+			"kaltro: cannot save the script as 'to-null': it leads to a device or a pipe, not a file; write"
+			" to standard output with '--output -'\n"},
+		{{"--template", "x", "--output", "to-fifo", "a.txt"}, 1,
+			"kaltro: cannot save the script as 'to-fifo': it leads to a device or a pipe, not a file; write"
+			" to standard output with '--output -'\n"},
 		{{"--template", "", "--output", "keep.sh", "a.txt"}, 1, "kaltro: the template is empty\n"},
 		{{"--template", "", "--output", "-", "a.txt"}, 1, "kaltro: the template is empty\n"},
 		{{"--template", "x", "--output", "keep.sh", "a.txt"}, 1,

@@ -265,6 +265,21 @@ TEST_F(WriterTest, ReadOnlyFileAndDeviceUnderTheNameAreLeftAlone)
 	}
 }
 
+// Root could otherwise put a plain file in place of /dev/stdout. A name
+// that is not there keeps the test harmless should the refusal break.
+TEST_F(WriterTest, NothingIsSavedInTheDeviceFolder)
+{
+	const std::string name = "kaltro-writer-test-" + std::to_string(getpid()) + ".sh";
+	SaveResult saved = Save(script_test::RefFor("/dev"), name.c_str(), {fFolder.Ref("x")}, "echo %F", true);
+	EXPECT_EQ(saved.outcome, SaveOutcome::CannotCreate);
+	EXPECT_EQ(fStarted, std::vector<std::string>{});
+	struct stat info;
+	if (lstat(("/dev/" + name).c_str(), &info) == 0) {
+		unlink(("/dev/" + name).c_str());
+		ADD_FAILURE() << "a script was saved in /dev";
+	}
+}
+
 TEST_F(WriterTest, PathsAndLinesOfAnyLength)
 {
 	std::string folder = fFolder.Path();
