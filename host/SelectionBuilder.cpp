@@ -124,7 +124,7 @@ SelectionBuilder::~SelectionBuilder() = default;
 void SelectionBuilder::AddProblem(std::string message)
 {
 	fPrefixOfPath.push_back(kDecided);
-	fDecided.push_back({entry_ref(), std::move(message)});
+	fDecided.push_back({false, entry_ref(), std::move(message)});
 }
 
 bool SelectionBuilder::NeedsOwnLookup(std::string_view path, size_t slash) const
@@ -185,8 +185,7 @@ uint32_t SelectionBuilder::PrefixOf(std::string_view written)
 void SelectionBuilder::Decide(std::string_view path)
 {
 	Decided decided;
-	if (fRefs->RefFor(std::string(path), &decided.ref, &decided.problem) != B_OK)
-		decided.ref = entry_ref();
+	decided.found = fRefs->RefFor(std::string(path), &decided.ref, &decided.problem) == B_OK;
 	fPrefixOfPath.push_back(kDecided);
 	fDecided.push_back(std::move(decided));
 }
@@ -357,11 +356,11 @@ bool SelectionBuilder::Finish(BMessage* selection, const std::function<void(cons
 			__builtin_prefetch(&fFolders[fPrefixes[fPrefixOfPath[ahead]].folder].slots[fSlotOfPath[ahead]]);
 		if (fPrefixOfPath[index] == kDecided) {
 			const Decided& path = fDecided[decided++];
-			if (!path.problem.empty()) {
+			if (path.found) {
+				add(path.ref);
+			} else {
 				report(path.problem);
 				complete = false;
-			} else {
-				add(path.ref);
 			}
 			continue;
 		}

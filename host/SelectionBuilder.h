@@ -83,9 +83,10 @@ private:
 	std::vector<uint32_t> fPrefixOfPath;
 	// Per path: its slot in its folder's table, if the folder is listed.
 	std::vector<uint32_t> fSlotOfPath;
-	// Paths looked up on their own, and problems, in order: a ref or what
+	// Paths looked up on their own, and problems, in order: a ref, or what
 	// to report.
 	struct Decided {
+		bool found = false;
 		entry_ref ref;
 		std::string problem;
 	};
