@@ -156,6 +156,22 @@ TEST_F(SelectionBuilderTest, AFewPathsInAHugeFolderGetWhatEachLookupGives)
 	EXPECT_EQ(built.refs.size(), paths);
 }
 
+// More leaves than one block of the builder's store holds, so that some
+// lie across from where their paths are.
+TEST_F(SelectionBuilderTest, ManyLongNamesKeepTheirOrder)
+{
+	std::vector<std::string> paths;
+	for (size_t i = 0; paths.size() < 6000; i++) {
+		std::string name = std::to_string(i) + std::string(240, i % 2 == 0 ? 'e' : 'o');
+		if (i % 7 != 0)
+			WriteWholeFile(Files() + "/" + name, "");
+		paths.push_back(name);
+	}
+	Outcome built = Built(Files(), paths);
+	EXPECT_EQ(built, OneAtATime(Files(), paths));
+	EXPECT_EQ(built.problems.size(), 6000u / 7 + 1);
+}
+
 TEST_F(SelectionBuilderTest, FoldersThatCannotBeListedGetALookupPerPath)
 {
 	std::vector<std::string> underFile;
