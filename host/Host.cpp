@@ -18,6 +18,7 @@
 #include "PathList.h"
 #include "ScriptCommand.h"
 #include "Selection.h"
+#include "SelectionBuilder.h"
 
 namespace host {
 
@@ -36,67 +37,22 @@ bool WorkingFolder(std::string* folder, ErrorReport* errors)
 	return true;
 }
 
-// A script runs in one folder, where %F is a bare name: a selection that
-// spans folders would have it name other files.
-class OneFolder {
-public:
-	// False, once, when ref lies elsewhere than the refs before it.
-	bool Check(const entry_ref& ref, ErrorReport* errors)
-	{
-		if (fFirst.empty())
-			fFirst = ref.directory;
-		if (ref.directory == fFirst)
-			return true;
-		if (!fReported) {
-			errors->Add("the selection spans more than one folder ('" + fFirst + "' and '"
-				+ ref.directory + "'); select entries of one folder at a time");
-		}
-		fReported = true;
-		return false;
-	}
-
-private:
-	std::string fFirst;
-	bool fReported = false;
-};
-
 // Adds the refs of every path in order; reports each that is missing or
 // refused.
 bool AddRefs(const std::vector<PathSource>& sources, RefMaker* refs, BMessage* selection,
 	ErrorReport* errors)
 {
-	bool complete = true;
-	OneFolder folder;
-	auto add = [&](const std::string& path) {
-		entry_ref ref;
-		std::string error;
-		if (refs->RefFor(path, &ref, &error) != B_OK) {
-			errors->Add(error);
-			complete = false;
-			return;
-		}
-		if (!folder.Check(ref, errors)) {
-			complete = false;
-			return;
-		}
-		selection->AddRef("refs", &ref);
-	};
+	SelectionBuilder builder(refs);
 	for (const PathSource& source : sources) {
 		if (source.kind == PathSource::Path) {
-			add(source.value);
+			builder.AddPath(source.value);
 			continue;
 		}
-		std::vector<std::string> paths;
 		std::string error;
-		if (!ReadPathList(source.value, &paths, &error)) {
-			errors->Add(error);
-			complete = false;
-			continue;
-		}
-		for (const std::string& path : paths)
-			add(path);
+		if (!ReadPathList(source.value, [&](std::string_view path) { builder.AddPath(path); }, &error))
+			builder.AddProblem(error);
 	}
-	return complete;
+	return builder.Finish(selection, [&](const std::string& problem) { errors->Add(problem); });
 }
 
 bool MakeFolderRef(const CommandLine& line, const std::string& workingFolder, RefMaker* refs,

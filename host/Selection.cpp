@@ -48,7 +48,7 @@ std::string RefMaker::AbsolutePath(const std::string& path) const
 	return fWorkingFolder + "/" + path;
 }
 
-int RefMaker::Resolve(const std::string& folder, std::string* resolved)
+int RefMaker::ResolveFolder(const std::string& folder, std::string* resolved)
 {
 	auto known = fResolved.find(folder);
 	if (known != fResolved.end()) {
@@ -82,7 +82,7 @@ status_t RefMaker::RefFor(const std::string& path, entry_ref* ref, std::string* 
 	bool whole = leaf.empty() || leaf == "." || leaf == "..";
 	std::string folder = whole ? absolute : std::string(FolderOfPath(absolute));
 	std::string resolved;
-	if (int failure = Resolve(folder, &resolved); failure != 0) {
+	if (int failure = ResolveFolder(folder, &resolved); failure != 0) {
 		*error = Failure(path, failure);
 		return status_from_errno(failure);
 	}
@@ -110,7 +110,7 @@ status_t RefMaker::FolderRefFor(const std::string& path, entry_ref* ref, std::st
 		return B_NOT_A_DIRECTORY;
 	}
 	std::string resolved;
-	if (int failure = Resolve(absolute, &resolved); failure != 0) {
+	if (int failure = ResolveFolder(absolute, &resolved); failure != 0) {
 		*error = Failure(path, failure);
 		return status_from_errno(failure);
 	}

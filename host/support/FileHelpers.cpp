@@ -38,6 +38,8 @@ bool MakeFolders(const std::string& path, std::string* failed)
 	}
 }
 
+namespace {
+
 bool ReadAll(int fd, std::string* contents)
 {
 	char buffer[1 << 16];
@@ -52,6 +54,8 @@ bool ReadAll(int fd, std::string* contents)
 		contents->append(buffer, static_cast<size_t>(got));
 	}
 }
+
+}	// namespace
 
 std::optional<std::string> ReadWholeFile(const std::string& path)
 {

@@ -19,9 +19,6 @@ std::string_view LeafOfPath(std::string_view path);
 // be made; one that is there already is fine.
 bool MakeFolders(const std::string& path, std::string* failed);
 
-// Appends everything left to read from fd. False on a read error.
-bool ReadAll(int fd, std::string* contents);
-
 // The whole file, or nullopt with errno set.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 

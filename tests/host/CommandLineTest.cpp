@@ -123,7 +123,7 @@ TEST(CommandLine, ScriptOptionsGoTogether)
 	EXPECT_EQ(line.sources, (std::vector<PathSource>{File("b"), File("--run")}));
 }
 
-TEST(PathList, NulSeparatedNamesComeBackWhole)
+TEST(PathList, NulSeparatedNamesComeBackWholeHoweverTheBlocksAreCut)
 {
 	using namespace std::string_literals;
 	struct Case {
@@ -133,25 +133,57 @@ TEST(PathList, NulSeparatedNamesComeBackWhole)
 		{"", {}},
 		{"a\0b c\0"s, {"a", "b c"}},
 		{"a\0\0b"s, {"a", "b"}},
+		{"\0\0"s, {}},
 		{"line\nbreak\0'quote\"\0{x,y}"s, {"line\nbreak", "'quote\"", "{x,y}"}},
 	};
 	for (const Case& test : cases) {
-		// Appends to what is there.
-		std::vector<std::string> paths = {"before"}, expected = {"before"};
-		expected.insert(expected.end(), test.paths.begin(), test.paths.end());
-		host::SplitPathList(test.list, &paths);
-		EXPECT_EQ(paths, expected);
+		// Cut into two blocks at every place, and into blocks of one byte.
+		for (size_t cut = 0; cut <= test.list.size() + 1; cut++) {
+			SCOPED_TRACE(testing::PrintToString(test.list) + " cut at " + std::to_string(cut));
+			std::vector<std::string> paths;
+			host::PathListSplitter splitter([&](std::string_view path) { paths.emplace_back(path); });
+			if (cut <= test.list.size()) {
+				splitter.Add(std::string_view(test.list).substr(0, cut));
+				splitter.Add(std::string_view(test.list).substr(cut));
+			} else {
+				for (char c : test.list)
+					splitter.Add(std::string_view(&c, 1));
+			}
+			splitter.Finish();
+			EXPECT_EQ(paths, test.paths);
+		}
 	}
+}
+
+TEST(PathList, AListFileIsReadWholeInBlocks)
+{
+	TemporaryFolder folder;
+	// Enough paths that some lie across the reader's blocks.
+	std::string list;
+	std::vector<std::string> expected;
+	for (int i = 0; list.size() < 3 * 1024 * 1024; i++) {
+		expected.push_back("/some/folder/" + std::string(static_cast<size_t>(i % 200), 'x') + std::to_string(i));
+		list += expected.back() + '\0';
+	}
+	list += "last without a NUL";
+	expected.push_back("last without a NUL");
+	WriteWholeFile(folder / "list", list);
+	std::vector<std::string> paths;
+	std::string error;
+	ASSERT_TRUE(host::ReadPathList(folder / "list", [&](std::string_view path) { paths.emplace_back(path); },
+		&error)) << error;
+	EXPECT_EQ(paths, expected);
 }
 
 TEST(PathList, AListThatCannotBeReadIsAnError)
 {
 	TemporaryFolder folder;
 	std::vector<std::string> paths;
+	auto keep = [&](std::string_view path) { paths.emplace_back(path); };
 	std::string error;
-	EXPECT_FALSE(host::ReadPathList(folder / "absent", &paths, &error));
+	EXPECT_FALSE(host::ReadPathList(folder / "absent", keep, &error));
 	EXPECT_EQ(error, "'" + (folder / "absent") + "': No such file or directory");
-	EXPECT_FALSE(host::ReadPathList(folder.Path(), &paths, &error));
+	EXPECT_FALSE(host::ReadPathList(folder.Path(), keep, &error));
 	EXPECT_EQ(error, "'" + folder.Path() + "': Is a directory");
 	EXPECT_TRUE(paths.empty());
 }
