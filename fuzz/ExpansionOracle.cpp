@@ -1,5 +1,9 @@
 #include "ExpansionOracle.h"
 
+#include <vector>
+
+#include "ShellReader.h"
+
 namespace oracle {
 
 namespace {
@@ -154,7 +158,11 @@ bool StartsWord(std::string_view tmpl, size_t at)
 	return !hasCharacter;
 }
 
-std::string CheckLine(std::string_view tmpl, std::string_view folder, std::string_view leaf, int32_t index,
+namespace {
+
+// Each value read back as an unquoted word, "./" where the old reading
+// starts a word.
+std::string CheckLineAsBefore(std::string_view tmpl, std::string_view folder, std::string_view leaf, int32_t index,
 	std::string_view line)
 {
 	size_t j = 0;
@@ -198,6 +206,183 @@ std::string CheckLine(std::string_view tmpl, std::string_view folder, std::strin
 	return {};
 }
 
+constexpr int kFolder = 0;
+constexpr int kLeaf = 1;
+
+// The template as the reader takes it: %N is its digits, which read alike
+// anywhere, and %P and %F are values to come.
+std::vector<Symbol> TemplateSymbols(std::string_view tmpl, int32_t index)
+{
+	std::vector<Symbol> symbols;
+	for (size_t i = 0; i < tmpl.size(); i++) {
+		if (!IsPlaceholderAt(tmpl, i)) {
+			symbols.push_back({tmpl[i], -1});
+			continue;
+		}
+		const char letter = tmpl[++i];
+		if (letter == 'N' || letter == 'n') {
+			for (char digit : Decimal(index))
+				symbols.push_back({digit, -1});
+		} else {
+			symbols.push_back({'%', letter == 'F' || letter == 'f' ? kLeaf : kFolder});
+		}
+	}
+	return symbols;
+}
+
+std::vector<Symbol> LineSymbols(std::string_view line)
+{
+	std::vector<Symbol> symbols;
+	symbols.reserve(line.size());
+	for (char c : line)
+		symbols.push_back({c, -1});
+	return symbols;
+}
+
+// The template's own bytes, with %N's digits, must appear in the line in
+// order, with only the values' text between them.
+std::string CheckCopied(std::string_view tmpl, int32_t index, std::string_view line)
+{
+	std::vector<std::string> pieces(1);
+	for (size_t i = 0; i < tmpl.size(); i++) {
+		if (!IsPlaceholderAt(tmpl, i)) {
+			pieces.back() += tmpl[i];
+			continue;
+		}
+		const char letter = tmpl[++i];
+		if (letter == 'N' || letter == 'n')
+			pieces.back() += Decimal(index);
+		else
+			pieces.emplace_back();
+	}
+	if (line.substr(0, pieces.front().size()) != pieces.front())
+		return At("the template's first bytes not copied", 0);
+	if (pieces.size() == 1)
+		return line.size() == pieces.front().size() ? "" : At("bytes left over after the template's last", 0);
+	size_t at = pieces.front().size();
+	for (size_t k = 1; k + 1 < pieces.size(); k++) {
+		const size_t found = line.find(pieces[k], at);
+		if (found == std::string_view::npos)
+			return At("the template's bytes \"" + Printable(pieces[k]) + "\" not copied", at);
+		at = found + pieces[k].size();
+	}
+	const std::string& last = pieces.back();
+	if (line.size() < at + last.size() || line.substr(line.size() - last.size()) != last)
+		return At("the template's last bytes \"" + Printable(last) + "\" not copied", at);
+	return {};
+}
+
+// A value's byte that the shell would give a meaning of its own, were it
+// left unquoted in a word.
+bool IsActive(char c)
+{
+	switch (c) {
+		case '*': case '?': case '[': case '~': case '{': case '}': case '=': case '#': case '$':
+			return true;
+		default:
+			return false;
+	}
+}
+
+// The template's reading with each value's text in place.
+std::vector<Token> Expected(const std::vector<Token>& tokens, std::string_view folder, std::string_view leaf,
+	std::vector<bool>* fromValue)
+{
+	std::vector<Token> expected;
+	for (size_t i = 0; i < tokens.size(); i++) {
+		const Token& token = tokens[i];
+		if (token.piece != Piece::Value) {
+			expected.push_back(token);
+			fromValue->push_back(false);
+			continue;
+		}
+		std::string text(token.value == kLeaf ? leaf : folder);
+		if (token.value == kLeaf && !leaf.empty() && leaf[0] == '-' && i > 0 && tokens[i - 1].piece == Piece::WordStart)
+			text = "./" + text;
+		if (token.place == Place::Comment) {
+			for (char& c : text)
+				c = c == '\n' ? ' ' : c;
+		}
+		for (char c : text) {
+			expected.push_back({Piece::Char, c, true});
+			fromValue->push_back(true);
+		}
+	}
+	return expected;
+}
+
+const char* PieceName(Piece piece)
+{
+	switch (piece) {
+		case Piece::Char: return "a byte";
+		case Piece::WordStart: return "a word's start";
+		case Piece::WordEnd: return "a word's end";
+		case Piece::Blank: return "a blank";
+		case Piece::Operator: return "an operator";
+		case Piece::CommentStart: return "a comment";
+		case Piece::CommentEnd: return "a comment's end";
+		case Piece::SubstitutionStart: return "$(";
+		case Piece::SubstitutionEnd: return "the ) of $(";
+		case Piece::BackquotesStart: return "a backquote";
+		case Piece::BackquotesEnd: return "a closing backquote";
+		case Piece::ArithmeticStart: return "$((";
+		case Piece::ArithmeticEnd: return "))";
+		case Piece::ParameterStart: return "${";
+		case Piece::ParameterEnd: return "}";
+		case Piece::Value: return "a value";
+	}
+	return "?";
+}
+
+std::string Describe(const Token& token)
+{
+	std::string text = PieceName(token.piece);
+	if (token.piece == Piece::Char || token.piece == Piece::Blank || token.piece == Piece::Operator) {
+		text += " '" + Printable(std::string_view(&token.byte, 1)) + "'";
+		if (token.piece == Piece::Char)
+			text += token.quoted ? " quoted" : " unquoted";
+	}
+	return text;
+}
+
+std::string Compare(const std::vector<Token>& got, const std::vector<Token>& expected, const std::vector<bool>& fromValue)
+{
+	for (size_t i = 0; i < got.size() || i < expected.size(); i++) {
+		if (i == got.size())
+			return "the line's reading ends where the template's has " + Describe(expected[i]);
+		if (i == expected.size())
+			return "the line's reading goes on with " + Describe(got[i]);
+		const Token& a = got[i];
+		const Token& b = expected[i];
+		bool same = a.piece == b.piece && a.byte == b.byte;
+		if (same && a.piece == Piece::Char)
+			same = fromValue[i] ? a.quoted || !IsActive(a.byte) : a.quoted == b.quoted;
+		if (!same) {
+			return "the line reads as " + Describe(a) + " where the template gives " + Describe(b)
+				+ (fromValue[i] ? " of a value" : "") + " (item " + std::to_string(i) + ")";
+		}
+	}
+	return {};
+}
+
+}	// namespace
+
+std::string CheckLine(std::string_view tmpl, std::string_view folder, std::string_view leaf, int32_t index,
+	std::string_view line)
+{
+	const Reading reading = ReadShell(TemplateSymbols(tmpl, index), true);
+	if (!reading.unread.empty())
+		return CheckLineAsBefore(tmpl, folder, leaf, index, line);
+	if (std::string why = CheckCopied(tmpl, index, line); !why.empty())
+		return why;
+	const Reading lineReading = ReadShell(LineSymbols(line), false);
+	if (!lineReading.unread.empty())
+		return "the line is not read as its template is: " + lineReading.unread;
+	std::vector<bool> fromValue;
+	const std::vector<Token> expected = Expected(reading.tokens, folder, leaf, &fromValue);
+	return Compare(lineReading.tokens, expected, fromValue);
+}
+
 std::string CheckEscaped(std::string_view value, std::string_view escaped)
 {
 	if (escaped.size() > 3 * value.size())
@@ -220,15 +405,38 @@ size_t LineBound(std::string_view tmpl, size_t folderLength, size_t leafLength)
 	for (size_t i = 0; i < tmpl.size(); i++) {
 		if (!IsPlaceholderAt(tmpl, i)) {
 			bound++;
-			continue;
-		}
-		const char letter = tmpl[++i];
-		if (letter == 'N' || letter == 'n')
+		} else if (tmpl[++i] == 'N' || tmpl[i] == 'n') {
 			bound += 10;
-		else if (letter == 'P' || letter == 'p')
-			bound += 3 * folderLength;
-		else
-			bound += 3 * leafLength + 2;
+		}
+	}
+	const Reading reading = ReadShell(TemplateSymbols(tmpl, 1), true);
+	if (!reading.unread.empty()) {
+		for (size_t i = 0; i + 1 < tmpl.size(); i++) {
+			if (!IsPlaceholderAt(tmpl, i))
+				continue;
+			const char letter = tmpl[++i];
+			if (letter == 'P' || letter == 'p')
+				bound += 3 * folderLength;
+			else if (letter == 'F' || letter == 'f')
+				bound += 3 * leafLength + 2;
+		}
+		return bound;
+	}
+	for (const Token& token : reading.tokens) {
+		if (token.piece != Piece::Value)
+			continue;
+		const size_t n = token.value == kLeaf ? leafLength : folderLength;
+		size_t most = 0;
+		switch (token.place) {
+			case Place::Unquoted: most = 3 * n + 2; break;
+			case Place::AfterBackslash: most = 3 * n + 3; break;
+			case Place::DoubleQuoted: most = 2 * n + 2; break;
+			case Place::AfterBackslashInDoubleQuotes: most = 2 * n + 1; break;
+			case Place::SingleQuoted: most = 4 * n + 2; break;
+			case Place::Comment: most = n; break;
+		}
+		// Each layer doubles the form and may add a backslash before it.
+		bound += ((most + 1) << token.layers) - 1;
 	}
 	return bound;
 }

@@ -1,6 +1,8 @@
-// An independent judge of expanded lines: it reads the escaped form the way
-// /bin/sh reads an unquoted word, and follows the template with a small
-// lexer of its own, sharing no code with the expansion under test.
+// An independent judge of expanded lines, sharing no code with the
+// expansion under test: it reads the template and the line with a shell
+// reader of its own (ShellReader.h) and compares what the shell would make
+// of them; a template that reader refuses is judged as before, by reading
+// each value the way /bin/sh reads an unquoted word.
 #pragma once
 
 #include <cstdint>
@@ -20,16 +22,26 @@ namespace oracle {
 //   "a b", 3         -> error (unescaped space)
 std::string DecodeValue(std::string_view text, size_t want, size_t* consumed, std::string* error);
 
-// Whether the bytes before position at of tmpl leave a placeholder there
-// at the start of a shell word: nothing of the word before it but quotes
-// or a backslash (the template's start, after an unquoted blank, after an
-// opening quote, an empty quote pair or a backslash that begin a word).
+// For a template the shell reader refuses: whether the bytes before
+// position at of tmpl leave a placeholder there at the start of a shell
+// word: nothing of the word before it but quotes or a backslash (the
+// template's start, after an unquoted blank, after an opening quote, an
+// empty quote pair or a backslash that begin a word).
 bool StartsWord(std::string_view tmpl, size_t at);
 
-// Empty when line is what expanding tmpl for this entry must give: every
-// byte of the template copied, %N in plain decimal, and %P and %F read back
-// to exactly the folder and the leaf (with "./" first where %F starts a word
-// and the leaf starts with "-"). Otherwise what is wrong, and where.
+// Empty when line is what expanding tmpl for this entry must give.
+// Otherwise what is wrong, and where. Every byte of the template is copied
+// in order, and %N is in plain decimal. Read as the shell reads them, the
+// line and the template give the same words, operators, comments and
+// substitutions, every byte of the template quoted as it was, and at each
+// %P and %F exactly the folder or the leaf (in a comment with each line
+// feed a blank; "./" first where %F begins a word and the leaf begins with
+// "-"), none of their bytes left to mean a pattern, a tilde, an assignment,
+// a comment or an expansion. For a template the reader refuses, each %P and
+// %F must instead read back as an unquoted word would.
+//   "echo \"%F\"", leaf "a b", line "echo \"a b\""   -> right
+//   "echo \"%F\"", leaf "a b", line "echo \"a\\ b\""  -> wrong: a backslash too many
+//   "echo %N # %F", leaf "x\ny", line "echo 1 # x\ny" -> wrong: the comment ends early
 std::string CheckLine(std::string_view tmpl, std::string_view folder, std::string_view leaf, int32_t index,
 	std::string_view line);
 
@@ -37,8 +49,12 @@ std::string CheckLine(std::string_view tmpl, std::string_view folder, std::strin
 // per byte of value.
 std::string CheckEscaped(std::string_view value, std::string_view escaped);
 
-// The largest line the template may give: no value may grow by more than
-// three times its length, plus "./" for a leaf.
+// The largest line the template may give. Each value's bytes may grow
+// three times unquoted (a line feed is '<LF>'), twice in double quotes and
+// four times in single quotes ('\''), plus two ("./" or '') and one more
+// after a backslash; in a comment not at all; and each layer of backquotes
+// around it may double all of that and add a backslash. A template the
+// reader refuses allows three times each value, and "./" before a leaf.
 size_t LineBound(std::string_view tmpl, size_t folderLength, size_t leafLength);
 
 }	// namespace oracle

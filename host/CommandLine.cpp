@@ -7,7 +7,7 @@ namespace host {
 
 namespace {
 
-enum class Option { None, Folder, FromFile, Help, Version, Install, Remove };
+enum class Option { None, Folder, FromFile, Template, Output, Run, Help, Version, Install, Remove };
 
 struct OptionName {
 	const char* name;
@@ -18,6 +18,9 @@ struct OptionName {
 constexpr OptionName kOptions[] = {
 	{"--folder", Option::Folder, true},
 	{"--from-file", Option::FromFile, true},
+	{"--template", Option::Template, true},
+	{"--output", Option::Output, true},
+	{"--run", Option::Run, false},
 	{"--help", Option::Help, false},
 	{"--version", Option::Version, false},
 	{"--install-file-manager-entries", Option::Install, false},
@@ -53,14 +56,23 @@ bool Apply(CommandLine* line, Option option, const std::string& value, std::stri
 		case Option::FromFile:
 			line->sources.push_back({PathSource::List, value});
 			return true;
+		case Option::Template:
+			line->scriptTemplate = value;
+			return true;
+		case Option::Output:
+			line->output = value;
+			return true;
+		case Option::Run:
+			line->run = true;
+			return true;
 		case Option::Help:
 			return SetAction(line, HostAction::ShowHelp, error);
 		case Option::Version:
 			return SetAction(line, HostAction::ShowVersion, error);
 		case Option::Install:
-			return SetAction(line, HostAction::InstallEntries, error);
+			return SetAction(line, HostAction::InstallMenuEntries, error);
 		case Option::Remove:
-			return SetAction(line, HostAction::RemoveEntries, error);
+			return SetAction(line, HostAction::RemoveMenuEntries, error);
 		case Option::None:
 			break;
 	}
@@ -72,11 +84,41 @@ bool IsOption(const char* argument)
 	return argument[0] == '-' && argument[1] != '\0';
 }
 
-}	// namespace
-
-bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std::string* error)
+// The options that write a script without the window go together, or not
+// at all.
+bool CheckScriptOptions(CommandLine* line, std::string* error)
 {
-	CommandLine parsed;
+	if (!line->AsksForScript())
+		return true;
+	if (line->action != HostAction::OpenWindow)
+		*error = "--template, --output and --run do not go with --help, --version or the file"
+			" manager entry options";
+	else if (!line->scriptTemplate && !line->output)
+		*error = "option '--run' needs '--template' and '--output'";
+	else if (!line->scriptTemplate)
+		*error = "option '--output' needs '--template' too";
+	else if (!line->output)
+		*error = "option '--template' needs '--output' too (a file, or - for standard output)";
+	else if (line->run && *line->output == "-")
+		*error = "option '--run' needs a script file to run, and '--output -' writes none";
+	// %P is the folder a script is saved in: its file's own.
+	else if (line->folder && *line->output != "-")
+		*error = "option '--folder' goes with '--output -' only: a script saved in a file has"
+			" that file's folder for %P";
+	else
+		line->action = HostAction::WriteScript;
+	return line->action == HostAction::WriteScript;
+}
+
+// Reads every argument, even past a problem, so that the line tells what
+// was asked for; the first problem is the one reported.
+bool Parse(int argc, const char* const* argv, CommandLine& parsed, std::string* error)
+{
+	std::string problem;
+	auto fail = [&](std::string message) {
+		if (problem.empty())
+			problem = std::move(message);
+	};
 	bool optionsEnded = false;
 	for (int index = 1; index < argc; index++) {
 		const char* argument = argv[index];
@@ -92,54 +134,83 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std:
 		size_t equals = text.find('=');
 		const OptionName* option = FindOption(text.substr(0, equals));
 		if (option == nullptr) {
-			*error = "unknown option '" + std::string(text) + "'";
-			return false;
+			fail("unknown option '" + std::string(text) + "'");
+			continue;
 		}
 		std::string value;
 		if (option->takesValue && equals != std::string_view::npos) {
 			value = text.substr(equals + 1);
 		} else if (option->takesValue) {
 			if (index + 1 == argc) {
-				*error = "option '" + std::string(text) + "' needs a value";
-				return false;
+				fail("option '" + std::string(text) + "' needs a value");
+				continue;
 			}
 			value = argv[++index];
 		} else if (equals != std::string_view::npos) {
-			*error = "option '" + std::string(option->name) + "' takes no value";
-			return false;
+			fail("option '" + std::string(option->name) + "' takes no value");
+			continue;
 		}
-		if (!Apply(&parsed, option->option, value, error))
-			return false;
+		std::string applyError;
+		if (!Apply(&parsed, option->option, value, &applyError))
+			fail(applyError);
 	}
 	bool takesPaths = parsed.action == HostAction::OpenWindow;
-	if (!takesPaths && (!parsed.sources.empty() || parsed.folder)) {
-		*error = "--help, --version and the file manager entry options take no files or folder";
-		return false;
-	}
+	if (!takesPaths && (!parsed.sources.empty() || parsed.folder))
+		fail("--help, --version and the file manager entry options take no files or folder");
+	std::string scriptError;
+	if (!CheckScriptOptions(&parsed, &scriptError))
+		fail(scriptError);
+	if (problem.empty())
+		return true;
+	*error = problem;
+	return false;
+}
+
+}	// namespace
+
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std::string* error)
+{
+	CommandLine parsed;
+	bool parsedWell = Parse(argc, argv, parsed, error);
 	*line = std::move(parsed);
-	return true;
+	return parsedWell;
 }
 
 const char* UsageText()
 {
 	return
 		"Usage: kaltro [--folder DIR] [--from-file LIST] [--] [FILE]...\n"
+		"       kaltro --template TEMPLATE --output SCRIPT [--run] [--from-file LIST]\n"
+		"              [--] [FILE]...\n"
+		"       kaltro --template TEMPLATE --output - [--folder DIR]\n"
+		"              [--from-file LIST] [--] [FILE]...\n"
 		"       kaltro --install-file-manager-entries | --remove-file-manager-entries\n"
 		"       kaltro --help | --version\n"
 		"\n"
 		"Opens the Kaltro window on the selected FILEs, which turns them into a\n"
-		"/bin/sh script, one line per FILE in the order given. The FILEs must lie\n"
-		"in one folder (a link counts as lying where it is, not where it leads),\n"
-		"and a script started on save runs there; the root folder itself cannot\n"
-		"be selected.\n"
+		"/bin/sh script, one line per FILE in the order given. With --template and\n"
+		"--output it writes the script that the window would write, with no window\n"
+		"and no display. The FILEs must lie in one folder (a link counts as lying\n"
+		"where it is, not where it leads), and a started script runs there; the\n"
+		"root folder itself cannot be selected.\n"
 		"\n"
 		"  --folder DIR       the folder the save panel starts in; by default the\n"
 		"                     folder of the FILEs, or the current folder when there\n"
 		"                     is none. It does not change where a script runs, nor\n"
-		"                     allow FILEs from more than one folder\n"
+		"                     allow FILEs from more than one folder. With --output -\n"
+		"                     it is the folder that %P names\n"
 		"  --from-file LIST   also select the paths listed in the file LIST, each ended\n"
 		"                     by a NUL byte (as find -print0 writes them); '-' reads\n"
 		"                     standard input; may be given more than once\n"
+		"  --template TEMPLATE\n"
+		"                     the command for each FILE, as typed into Output: %P is\n"
+		"                     the script's folder, %F the FILE's name, %N its place\n"
+		"  --output SCRIPT    save the script as SCRIPT, as the window saves it: whole\n"
+		"                     or not at all, in place of what is there; %P is its\n"
+		"                     folder. '-' writes it to standard output instead, with\n"
+		"                     the current folder (or --folder) as %P\n"
+		"  --run              then start /bin/sh on SCRIPT in the FILEs' folder, as\n"
+		"                     \"Run script on save\" does, without waiting for it\n"
 		"  --install-file-manager-entries\n"
 		"                     offer \"Kaltro...\" on selected files and folders in GNOME\n"
 		"                     Files, Nemo, Caja, Thunar, Dolphin and PCManFM-Qt, for\n"
@@ -151,10 +222,20 @@ const char* UsageText()
 		"  --version          show the version and exit\n"
 		"  --                 end of options: every later argument is a FILE\n"
 		"\n"
-		"Relative paths are taken from the current folder. Problems are printed on\n"
-		"standard error; when that is no terminal (a file manager started kaltro),\n"
-		"they also appear in an alert. Exit status: 0 when the window has been\n"
-		"closed, 1 on an error, 2 on a usage error.\n";
+		"Relative paths, SCRIPT among them, are taken from the current folder. With\n"
+		"no FILE at all, the window says that none is selected, while --output\n"
+		"writes the script's first two lines alone, a script that does nothing, so\n"
+		"that a pipeline that found no files runs nothing. --output prints nothing\n"
+		"but the script for '-'. Problems are printed on standard error; when that\n"
+		"is no terminal (a file manager started kaltro) and no script was asked\n"
+		"for, they also appear in an alert. Exit status: 0 when the window has been\n"
+		"closed or the script is written (and started), 1 on an error, 2 on a usage\n"
+		"error.\n"
+		"\n"
+		"Examples:\n"
+		"  kaltro --template 'mv %F photo-%N.jpg' --output rename.sh -- *.jpg\n"
+		"  find . -maxdepth 1 -name '*.log' -print0 |\n"
+		"      kaltro --template 'gzip -- %F' --output - --from-file - | sh\n";
 }
 
 }	// namespace host

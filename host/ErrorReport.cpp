@@ -38,7 +38,7 @@ std::string ErrorReport::AlertText() const
 
 void ErrorReport::ShowUnlessSeen() const
 {
-	if (Empty() || isatty(STDERR_FILENO) || !display::Available())
+	if (Empty() || fOnlyPrint || isatty(STDERR_FILENO) || !display::Available())
 		return;
 	std::fflush(stderr);
 	(new BAlert("Kaltro", AlertText().c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,

@@ -19,6 +19,11 @@ public:
 	// shows its first lines and how many more there are.
 	void ShowUnlessSeen() const;
 
+	// From now on ShowUnlessSeen shows nothing: a command that writes a
+	// script is run from terminals and other scripts, where an alert would
+	// hold it until someone pressed OK.
+	void OnlyPrint() { fOnlyPrint = true; }
+
 	// The alert's text:
 	//   {"'a': No such file or directory"} -> "'a': No such file or directory"
 	//   12 messages -> the first 10, then "and 2 more problems"
@@ -27,6 +32,7 @@ public:
 private:
 	std::vector<std::string> fShown;
 	size_t fCount = 0;
+	bool fOnlyPrint = false;
 };
 
 }	// namespace host

@@ -1,11 +1,10 @@
 #include "Host.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,10 +12,13 @@
 #include "CommandLine.h"
 #include "Display.h"
 #include "ErrorReport.h"
-#include "FileManagerEntries.h"
+#include "FileHelpers.h"
+#include "MenuEntries.h"
 #include "Message.h"
 #include "PathList.h"
+#include "ScriptCommand.h"
 #include "Selection.h"
+#include "SelectionBuilder.h"
 
 namespace host {
 
@@ -24,81 +26,33 @@ namespace {
 
 enum { kExitFailure = 1, kExitUsage = 2 };
 
-bool CurrentFolder(std::string* folder, ErrorReport* errors)
+bool WorkingFolder(std::string* folder, ErrorReport* errors)
 {
-	std::vector<char> buffer(256);
-	while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-		if (errno != ERANGE) {
-			errors->Add(std::string("cannot tell the current folder: ") + std::strerror(errno));
-			return false;
-		}
-		buffer.resize(buffer.size() * 2);
-	}
-	*folder = buffer.data();
-	return true;
-}
-
-// A script runs in one folder, where %F is a bare name: a selection that
-// spans folders would have it name other files.
-class OneFolder {
-public:
-	// False, once, when ref lies elsewhere than the refs before it.
-	bool Check(const entry_ref& ref, ErrorReport* errors)
-	{
-		if (fFirst.empty())
-			fFirst = ref.directory;
-		if (ref.directory == fFirst)
-			return true;
-		if (!fReported) {
-			errors->Add("the selection spans more than one folder ('" + fFirst + "' and '"
-				+ ref.directory + "'); select entries of one folder at a time");
-		}
-		fReported = true;
+	std::optional<std::string> current = CurrentFolder();
+	if (!current) {
+		errors->Add(std::string("cannot tell the current folder: ") + std::strerror(errno));
 		return false;
 	}
-
-private:
-	std::string fFirst;
-	bool fReported = false;
-};
+	*folder = std::move(*current);
+	return true;
+}
 
 // Adds the refs of every path in order; reports each that is missing or
 // refused.
 bool AddRefs(const std::vector<PathSource>& sources, RefMaker* refs, BMessage* selection,
 	ErrorReport* errors)
 {
-	bool complete = true;
-	OneFolder folder;
-	auto add = [&](const std::string& path) {
-		entry_ref ref;
-		std::string error;
-		if (refs->RefFor(path, &ref, &error) != B_OK) {
-			errors->Add(error);
-			complete = false;
-			return;
-		}
-		if (!folder.Check(ref, errors)) {
-			complete = false;
-			return;
-		}
-		selection->AddRef("refs", &ref);
-	};
+	SelectionBuilder builder(refs);
 	for (const PathSource& source : sources) {
 		if (source.kind == PathSource::Path) {
-			add(source.value);
+			builder.AddPath(source.value);
 			continue;
 		}
-		std::vector<std::string> paths;
 		std::string error;
-		if (!ReadPathList(source.value, &paths, &error)) {
-			errors->Add(error);
-			complete = false;
-			continue;
-		}
-		for (const std::string& path : paths)
-			add(path);
+		if (!ReadPathList(source.value, [&](std::string_view path) { builder.AddPath(path); }, &error))
+			builder.AddProblem(error);
 	}
-	return complete;
+	return builder.Finish(selection, [&](const std::string& problem) { errors->Add(problem); });
 }
 
 bool MakeFolderRef(const CommandLine& line, const std::string& workingFolder, RefMaker* refs,
@@ -136,16 +90,21 @@ bool LoadAddOn(AddOnImage* image, ErrorReport* errors)
 	return true;
 }
 
-int OpenWindow(const CommandLine& line, ErrorReport* errors)
+// The window, or with --template and --output the script alone, for the
+// selection the arguments name.
+int UseSelection(const CommandLine& line, ErrorReport* errors)
 {
 	std::string workingFolder;
-	if (!CurrentFolder(&workingFolder, errors))
+	if (!WorkingFolder(&workingFolder, errors))
 		return kExitFailure;
 	RefMaker refs(workingFolder);
 	BMessage selection;
+	if (!AddRefs(line.sources, &refs, &selection, errors))
+		return kExitFailure;
+	if (line.action == HostAction::WriteScript)
+		return WriteScriptCommand(line, &refs, selection, errors);
 	entry_ref folder;
-	if (!AddRefs(line.sources, &refs, &selection, errors)
-		|| !MakeFolderRef(line, workingFolder, &refs, selection, &folder, errors))
+	if (!MakeFolderRef(line, workingFolder, &refs, selection, &folder, errors))
 		return kExitFailure;
 
 	std::string whyNot;
@@ -156,15 +115,9 @@ int OpenWindow(const CommandLine& line, ErrorReport* errors)
 	AddOnImage image;
 	if (!LoadAddOn(&image, errors))
 		return kExitFailure;
-	// A script the add-on starts runs where the selected entries are, so
-	// the bare names that %F puts in it are theirs, wherever --folder
-	// points the save panel.
-	entry_ref first;
-	std::string runFolder = selection.FindRef("refs", &first) == B_OK ? first.directory : PathOf(folder);
-	if (chdir(runFolder.c_str()) != 0) {
-		errors->Add("cannot change to '" + runFolder + "': " + std::strerror(errno));
+	// Where the entries are, wherever --folder points the save panel.
+	if (!EnterRunFolder(selection, PathOf(folder), errors))
 		return kExitFailure;
-	}
 
 	image.ProcessRefs()(folder, &selection, nullptr);
 
@@ -174,25 +127,25 @@ int OpenWindow(const CommandLine& line, ErrorReport* errors)
 	std::_Exit(0);
 }
 
-int ChangeEntries(HostAction action, ErrorReport* errors)
+int ChangeMenuEntries(HostAction action, ErrorReport* errors)
 {
-	EntryFolders folders;
+	MenuEntryFolders folders;
 	std::string whyNot;
-	if (!UserEntryFolders(&folders, &whyNot)) {
+	if (!UserMenuEntryFolders(&folders, &whyNot)) {
 		errors->Add(whyNot);
 		return kExitFailure;
 	}
 	std::vector<std::string> problems;
 	bool done;
-	if (action == HostAction::InstallEntries) {
+	if (action == HostAction::InstallMenuEntries) {
 		std::string command = RunningCommandPath();
 		if (command.empty()) {
 			errors->Add("cannot tell where this command is");
 			return kExitFailure;
 		}
-		done = InstallFileManagerEntries(folders, command, &problems);
+		done = InstallMenuEntries(folders, command, &problems);
 	} else {
-		done = RemoveFileManagerEntries(folders, &problems);
+		done = RemoveMenuEntries(folders, &problems);
 	}
 	for (const std::string& problem : problems)
 		errors->Add(problem);
@@ -203,7 +156,10 @@ int Run(int argc, const char* const* argv, ErrorReport* errors)
 {
 	CommandLine line;
 	std::string error;
-	if (!ParseCommandLine(argc, argv, &line, &error)) {
+	bool parsed = ParseCommandLine(argc, argv, &line, &error);
+	if (line.AsksForScript())
+		errors->OnlyPrint();
+	if (!parsed) {
 		errors->Add(error);
 		std::fputs("Try 'kaltro --help' for more.\n", stderr);
 		return kExitUsage;
@@ -215,13 +171,14 @@ int Run(int argc, const char* const* argv, ErrorReport* errors)
 		case HostAction::ShowVersion:
 			std::puts("kaltro " KALTRO_VERSION);
 			return 0;
-		case HostAction::InstallEntries:
-		case HostAction::RemoveEntries:
-			return ChangeEntries(line.action, errors);
+		case HostAction::InstallMenuEntries:
+		case HostAction::RemoveMenuEntries:
+			return ChangeMenuEntries(line.action, errors);
 		case HostAction::OpenWindow:
+		case HostAction::WriteScript:
 			break;
 	}
-	return OpenWindow(line, errors);
+	return UseSelection(line, errors);
 }
 
 }	// namespace

@@ -1,15 +1,16 @@
 // The kaltro command: the stand-in for the Tracker. It turns its arguments
 // into a folder ref and a selection message, loads the add-on image and
-// calls process_refs on the calling thread.
+// calls process_refs on the calling thread; or, given --template and
+// --output, writes the script for the selection itself (ScriptCommand).
 #pragma once
 
 namespace host {
 
 // Gives the exit status; once process_refs has returned, it ends the
 // process itself with status 0. Problems go to standard error, and also
-// to an alert when standard error is no terminal and a display is there
-// (see ErrorReport). The caller ends the display (display::Shutdown)
-// before the process ends.
+// to an alert when standard error is no terminal, a display is there and
+// no script was asked for (see ErrorReport). The caller ends the display
+// (display::Shutdown) before the process ends.
 int RunHost(int argc, const char* const* argv);
 
 }	// namespace host

@@ -5,57 +5,69 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace host {
 
 namespace {
 
-bool ReadAll(int fd, std::string* contents)
-{
-	char buffer[1 << 16];
-	for (;;) {
-		ssize_t got = read(fd, buffer, sizeof buffer);
-		if (got == 0)
-			return true;
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got < 0)
-			return false;
-		contents->append(buffer, static_cast<size_t>(got));
-	}
-}
+// Large enough that reading costs little per path.
+constexpr size_t kBlock = 1 << 20;
 
 }	// namespace
 
-void SplitPathList(std::string_view list, std::vector<std::string>* paths)
+void PathListSplitter::Add(std::string_view block)
 {
-	while (!list.empty()) {
-		size_t end = list.find('\0');
-		std::string_view path = list.substr(0, end);
-		if (!path.empty())
-			paths->emplace_back(path);
-		if (end == std::string_view::npos)
-			break;
-		list.remove_prefix(end + 1);
+	while (!block.empty()) {
+		size_t end = block.find('\0');
+		if (end == std::string_view::npos) {
+			fPartial.append(block);
+			return;
+		}
+		if (!fPartial.empty()) {
+			fPartial.append(block.substr(0, end));
+			fEach(fPartial);
+			fPartial.clear();
+		} else if (end > 0) {
+			fEach(block.substr(0, end));
+		}
+		block.remove_prefix(end + 1);
 	}
 }
 
-bool ReadPathList(const std::string& path, std::vector<std::string>* paths, std::string* error)
+void PathListSplitter::Finish()
+{
+	if (!fPartial.empty())
+		fEach(fPartial);
+	fPartial.clear();
+}
+
+bool ReadPathList(const std::string& path, const PathSink& each, std::string* error)
 {
 	bool standardInput = path == "-";
 	int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-	std::string contents;
-	bool read = fd >= 0 && ReadAll(fd, &contents);
 	int failure = errno;
-	if (fd >= 0 && !standardInput)
-		close(fd);
-	if (!read) {
-		*error = (standardInput ? std::string("standard input") : "'" + path + "'")
-			+ ": " + std::strerror(failure);
-		return false;
+	if (fd >= 0) {
+		PathListSplitter splitter(each);
+		std::unique_ptr<char[]> buffer(new char[kBlock]);
+		ssize_t got;
+		while ((got = read(fd, buffer.get(), kBlock)) != 0) {
+			if (got < 0 && errno == EINTR)
+				continue;
+			if (got < 0)
+				break;
+			splitter.Add(std::string_view(buffer.get(), static_cast<size_t>(got)));
+		}
+		failure = errno;
+		if (!standardInput)
+			close(fd);
+		if (got == 0) {
+			splitter.Finish();
+			return true;
+		}
 	}
-	SplitPathList(contents, paths);
-	return true;
+	*error = (standardInput ? std::string("standard input") : "'" + path + "'") + ": " + std::strerror(failure);
+	return false;
 }
 
 }	// namespace host

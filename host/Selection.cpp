@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FileHelpers.h"
+
 namespace host {
 
 namespace {
@@ -14,11 +16,7 @@ namespace {
 // Splits an absolute, resolved path into its folder and leaf.
 entry_ref SplitResolved(const std::string& path)
 {
-	if (path == "/")
-		return entry_ref("/", "");
-	size_t slash = path.rfind('/');
-	std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-	return entry_ref(folder.c_str(), path.substr(slash + 1).c_str());
+	return entry_ref(std::string(FolderOfPath(path)).c_str(), std::string(LeafOfPath(path)).c_str());
 }
 
 std::string Failure(const std::string& path, int error)
@@ -50,7 +48,7 @@ std::string RefMaker::AbsolutePath(const std::string& path) const
 	return fWorkingFolder + "/" + path;
 }
 
-int RefMaker::Resolve(const std::string& folder, std::string* resolved)
+int RefMaker::ResolveFolder(const std::string& folder, std::string* resolved)
 {
 	auto known = fResolved.find(folder);
 	if (known != fResolved.end()) {
@@ -79,13 +77,12 @@ status_t RefMaker::RefFor(const std::string& path, entry_ref* ref, std::string* 
 	}
 	while (absolute.size() > 1 && absolute.back() == '/')
 		absolute.pop_back();
-	size_t slash = absolute.rfind('/');
-	std::string leaf = absolute.substr(slash + 1);
+	std::string leaf(LeafOfPath(absolute));
 	// ".", ".." and the root name folders, never links: resolve them whole.
 	bool whole = leaf.empty() || leaf == "." || leaf == "..";
-	std::string folder = whole ? absolute : (slash == 0 ? "/" : absolute.substr(0, slash));
+	std::string folder = whole ? absolute : std::string(FolderOfPath(absolute));
 	std::string resolved;
-	if (int failure = Resolve(folder, &resolved); failure != 0) {
+	if (int failure = ResolveFolder(folder, &resolved); failure != 0) {
 		*error = Failure(path, failure);
 		return status_from_errno(failure);
 	}
@@ -113,7 +110,7 @@ status_t RefMaker::FolderRefFor(const std::string& path, entry_ref* ref, std::st
 		return B_NOT_A_DIRECTORY;
 	}
 	std::string resolved;
-	if (int failure = Resolve(absolute, &resolved); failure != 0) {
+	if (int failure = ResolveFolder(absolute, &resolved); failure != 0) {
 		*error = Failure(path, failure);
 		return status_from_errno(failure);
 	}

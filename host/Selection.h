@@ -27,6 +27,7 @@ public:
 	// workingFolder: absolute.
 	explicit RefMaker(std::string workingFolder);
 
+	const std::string& WorkingFolder() const { return fWorkingFolder; }
 	std::string AbsolutePath(const std::string& path) const;
 
 	// The ref of an existing entry (lstat, so a dangling link counts), other
@@ -37,10 +38,11 @@ public:
 	// The ref of an existing folder; a link to a folder is followed.
 	status_t FolderRefFor(const std::string& path, entry_ref* ref, std::string* error);
 
-private:
-	// 0, or the errno value of the failure.
-	int Resolve(const std::string& folder, std::string* resolved);
+	// The folder with links, "." and ".." resolved (realpath), remembered
+	// for the next time. 0, or the errno value of the failure.
+	int ResolveFolder(const std::string& folder, std::string* resolved);
 
+private:
 	std::string fWorkingFolder;
 	// Many selected entries share a folder; resolving it once keeps huge
 	// selections fast.

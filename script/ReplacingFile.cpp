@@ -48,6 +48,16 @@ status_t WriteAll(int fd, std::string_view bytes)
 	return B_OK;
 }
 
+// The system's device folder, /dev, whose links such as /dev/stdout a save
+// would otherwise replace with a plain file.
+bool HoldsDevices(int folderFd)
+{
+	struct stat folder;
+	struct stat devices;
+	return fstat(folderFd, &folder) == 0 && stat("/dev", &devices) == 0 && folder.st_dev == devices.st_dev
+		&& folder.st_ino == devices.st_ino;
+}
+
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 }	// namespace
@@ -70,6 +80,9 @@ status_t ReplacingFile::Open(const std::string& path)
 		fFolderFd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 	if (fFolderFd < 0)
 		return Fail(LastError());
+
+	if (HoldsDevices(fFolderFd))
+		return Fail(B_NOT_ALLOWED);
 
 	struct stat old;
 	bool replacesFile = false;

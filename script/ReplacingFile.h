@@ -3,8 +3,8 @@
 // name only when whole, so the name holds what it held before or the whole
 // new file, whatever happens in between, a kill included. The name itself
 // is replaced, never followed: a link, FIFO or socket there is replaced,
-// and nothing is written through it; a folder or a device there is left
-// alone. POSIX only; not thread-safe.
+// and nothing is written through it; a folder or a device there, and any
+// name in /dev, is left alone. POSIX only; not thread-safe.
 #pragma once
 
 #include <sys/types.h>
@@ -29,6 +29,7 @@ public:
 	//   "/d/s.sh", no folder /d           B_ENTRY_NOT_FOUND
 	//   "/d/sub", a folder                B_IS_A_DIRECTORY
 	//   "/dev/null", a device             B_NOT_ALLOWED
+	//   "/dev/stdout", any name in /dev   B_NOT_ALLOWED
 	//   "/d/s.sh", a file this process
 	//     may not write (mode 0444)       B_PERMISSION_DENIED
 	//   "/ro/s.sh", a folder it may not

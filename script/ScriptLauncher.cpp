@@ -2,20 +2,28 @@
 
 #include "Entry.h"
 #include "Roster.h"
-#include "ShowAlert.h"
+#include "SaveOutcome.h"
+
+ShellStart StartShell(const char* scriptPath) { return script_internal::StartShellWith("/bin/sh", scriptPath); }
 
 void RunScript(const char* scriptPath) { script_internal::RunScriptWith("/bin/sh", scriptPath); }
 
 namespace script_internal {
 
-void RunScriptWith(const char* shellPath, const char* scriptPath)
+ShellStart StartShellWith(const char* shellPath, const char* scriptPath)
 {
 	entry_ref shell;
 	if (get_ref_for_path(shellPath, &shell) != B_OK)
-		return;
+		return ShellStart::NoShell;
 	const char* args[] = {scriptPath, nullptr};
-	if (be_roster->Launch(&shell, 1, args) != B_OK)
-		ShowAlert("About...", "Can't run script", B_WARNING_ALERT);
+	return be_roster->Launch(&shell, 1, args) == B_OK ? ShellStart::Started : ShellStart::Refused;
+}
+
+void RunScriptWith(const char* shellPath, const char* scriptPath)
+{
+	// The alert is the one a save shows when its shell is refused.
+	if (StartShellWith(shellPath, scriptPath) == ShellStart::Refused)
+		ShowSaveOutcome(SaveOutcome::CannotRun);
 }
 
 }	// namespace script_internal

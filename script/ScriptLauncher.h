@@ -3,13 +3,23 @@
 // needs no execute permission. The shell is not waited for or tracked.
 #pragma once
 
-// Nothing happens when /bin/sh is not there; when it is there but cannot be
-// started, the warning alert "Can't run script" (title "About...") is shown
-// and dismissed before this returns.
+enum class ShellStart {
+	Started,
+	NoShell,	// /bin/sh is not there: nothing to start
+	Refused,	// it is there, but could not be started
+};
+
+// Starts the shell and says how it went; shows nothing.
+ShellStart StartShell(const char* scriptPath);
+
+// StartShell, and when the shell is refused, the warning alert "Can't run
+// script" (title "About..."), dismissed before this returns. Nothing is
+// shown when /bin/sh is not there.
 void RunScript(const char* scriptPath);
 
 namespace script_internal {
-// RunScript with another shell in place of /bin/sh, so that tests can try
-// a missing one and one that refuses to start.
+// With another shell in place of /bin/sh, so that tests can try a missing
+// one and one that refuses to start.
+ShellStart StartShellWith(const char* shellPath, const char* scriptPath);
 void RunScriptWith(const char* shellPath, const char* scriptPath);
 }	// namespace script_internal

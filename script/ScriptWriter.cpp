@@ -7,14 +7,21 @@
 #include "Message.h"
 #include "Path.h"
 #include "ReplacingFile.h"
-#include "ScriptLauncher.h"
 #include "SelectionLeaves.h"
-#include "ShowAlert.h"
 #include "TemplateExpansion.h"
 
 namespace {
 
 constexpr std::string_view kHeader = "#!/bin/sh\n\n";
+
+class FileOutput : public ScriptOutput {
+public:
+	explicit FileOutput(ReplacingFile& file) : fFile(file) {}
+	status_t Write(std::string_view bytes) override { return fFile.Write(bytes); }
+
+private:
+	ReplacingFile& fFile;
+};
 
 // False when the request names no file to write.
 bool ReadRequest(const BMessage* saveRequest, entry_ref* folderRef, const char** name)
@@ -23,11 +30,11 @@ bool ReadRequest(const BMessage* saveRequest, entry_ref* folderRef, const char**
 		&& saveRequest->FindString("name", name) == B_OK;
 }
 
-// Writes one line per entry; false when a write failed.
-bool WriteLines(ReplacingFile& file, const BMessage* selection, const TemplateExpander& expander)
+// Writes one line per entry; the first failure ends it.
+status_t WriteLines(ScriptOutput& out, const BMessage* selection, const TemplateExpander& expander)
 {
 	if (selection == nullptr)
-		return true;
+		return B_OK;
 	// Lines are gathered into pieces of about this size before they are
 	// handed on, so a line costs no call of its own.
 	constexpr size_t kPiece = 64 * 1024;
@@ -39,46 +46,78 @@ bool WriteLines(ReplacingFile& file, const BMessage* selection, const TemplateEx
 		expander.AppendLine(lines, leaf, index);
 		lines += '\n';
 		if (lines.size() >= kPiece) {
-			if (file.Write(lines) != B_OK)
-				return false;
+			if (status_t status = out.Write(lines); status != B_OK)
+				return status;
 			lines.clear();
 		}
 	}
-	return file.Write(lines) == B_OK;
+	return out.Write(lines);
+}
+
+SaveOutcome Start(const ShellStarter& start, const std::string& scriptPath)
+{
+	switch (start(scriptPath.c_str())) {
+		case ShellStart::Started:
+			return SaveOutcome::Started;
+		case ShellStart::NoShell:
+			return SaveOutcome::NoShell;
+		case ShellStart::Refused:
+			break;
+	}
+	return SaveOutcome::CannotRun;
 }
 
 }	// namespace
 
-void WriteScript(BMessage* saveRequest, BMessage* selection, const char* tmpl, bool runOnSave)
+status_t WriteScriptText(ScriptOutput& out, const BMessage* selection, const char* tmpl,
+	std::string_view folderPath)
 {
-	if (tmpl == nullptr || tmpl[0] == '\0') {
-		ShowAlert("About...", "Output must be something...", B_INFO_ALERT);
-		return;
-	}
+	TemplateExpander expander(tmpl, folderPath);
+	if (status_t status = out.Write(kHeader); status != B_OK)
+		return status;
+	return WriteLines(out, selection, expander);
+}
+
+SaveResult SaveScript(const BMessage* saveRequest, const BMessage* selection, const char* tmpl,
+	bool runOnSave, const ShellStarter& start)
+{
+	if (tmpl == nullptr || tmpl[0] == '\0')
+		return {SaveOutcome::EmptyTemplate, ""};
 	entry_ref folderRef;
 	const char* name = nullptr;
 	if (!ReadRequest(saveRequest, &folderRef, &name))
-		return;
+		return {SaveOutcome::NoTarget, ""};
 
 	// The folder is taken as itself: a link there keeps its own path.
 	BEntry folder(&folderRef, false);
 	BPath folderPath;
 	BPath scriptPath;
+	status_t status = folder.GetPath(&folderPath);
+	if (status == B_OK)
+		status = scriptPath.SetTo(folderPath.Path(), name, true);
+	if (status != B_OK)
+		return {SaveOutcome::CannotCreate, "", status};
+	SaveResult result{SaveOutcome::CannotCreate, scriptPath.Path()};
 	ReplacingFile file;
-	if (folder.GetPath(&folderPath) != B_OK || scriptPath.SetTo(folderPath.Path(), name, true) != B_OK
-		|| file.Open(scriptPath.Path()) != B_OK) {
-		ShowAlert("About...", "Can't create script file", B_WARNING_ALERT);
-		return;
-	}
+	if (result.status = file.Open(result.scriptPath); result.status != B_OK)
+		return result;
 
 	// A failure has already taken the new file away, and the name holds
 	// what it held before.
-	TemplateExpander expander(tmpl, folderPath.Path());
-	if (file.Write(kHeader) != B_OK || !WriteLines(file, selection, expander) || file.Commit() != B_OK) {
-		ShowAlert("About...", "Can't write script file", B_WARNING_ALERT);
-		return;
+	FileOutput out(file);
+	result.status = WriteScriptText(out, selection, tmpl, folderPath.Path());
+	if (result.status == B_OK)
+		result.status = file.Commit();
+	if (result.status != B_OK) {
+		result.outcome = SaveOutcome::CannotWrite;
+		return result;
 	}
 	// Only now is the whole script under the name.
-	if (runOnSave)
-		RunScript(scriptPath.Path());
+	result.outcome = runOnSave ? Start(start, result.scriptPath) : SaveOutcome::Written;
+	return result;
+}
+
+void WriteScript(BMessage* saveRequest, BMessage* selection, const char* tmpl, bool runOnSave)
+{
+	ShowSaveOutcome(SaveScript(saveRequest, selection, tmpl, runOnSave).outcome);
 }

@@ -2,31 +2,56 @@
 // asked. Runs on the calling thread to its end; keeps nothing between calls.
 #pragma once
 
+#include <functional>
+#include <string_view>
+
+#include "SaveOutcome.h"
+#include "ScriptLauncher.h"
+#include "SupportDefs.h"
+
 class BMessage;
 
-// saveRequest: entry ref "directory" (the chosen folder, taken as itself
-// even when it is a link) and string "name". selection: entry refs "refs",
-// read from index 0 up to the first missing one.
-//
+// Where the bytes of a script go: a file about to replace a name, or a
+// stream. Write adds bytes after those before; a failure is final.
+class ScriptOutput {
+public:
+	virtual ~ScriptOutput() = default;
+	virtual status_t Write(std::string_view bytes) = 0;
+};
+
+// The script's text: "#!/bin/sh\n\n", then, per entry of selection's
+// "refs" (from index 0 up to the first missing one), the template filled in
+// (ExpandTemplate) with folderPath as %P, and a line feed. %F is the name
+// of the entry that a selected link leads to; an entry that leads nowhere,
+// or to the root folder, or has gone keeps its own name. tmpl: not empty.
+// B_OK, or the output's first failure, after which nothing more is written.
+// Memory: a piece of output, and while the entries' types are learned,
+// the names of up to a million entries (SelectionLeaves).
+status_t WriteScriptText(ScriptOutput& out, const BMessage* selection, const char* tmpl,
+	std::string_view folderPath);
+
+// Starts the shell on a script; tests put their own in.
+using ShellStarter = std::function<ShellStart(const char* scriptPath)>;
+
+// One save, without any alert. saveRequest: entry ref "directory" (the
+// chosen folder, taken as itself even when it is a link) and string "name".
 // The script goes under the folder's path plus the name in one step
-// (ReplacingFile): "#!/bin/sh\n\n", then, per entry in order, the template
-// filled in (ExpandTemplate) and a line feed, written to a new file that
-// replaces the name only when whole. Whatever is under the name (a file, a
-// link, a FIFO) stays as it was until then, and is never written through.
-// %F is the name of the entry that a selected link leads to; an entry that
-// leads nowhere, or to the root folder, or has gone keeps its own name.
-// Then, with runOnSave, RunScript on the path.
-//
-// Ends early, without changing the name or starting anything:
-//   empty template             info alert "Output must be something..."
-//   no "directory" or no "name"  nothing shown
+// (ReplacingFile): written to a new file that replaces the name only when
+// whole. Whatever is under the name (a file, a link, a FIFO) stays as it
+// was until then, and is never written through. Then, with runOnSave, the
+// shell is started on it.
+//   empty or null template             EmptyTemplate, the request unread
+//   no "directory" or no "name"        NoTarget
 //   the file cannot be made (no folder, a folder or a device under the
 //   name, an existing file this process may not write)
-//                              warning alert "Can't create script file"
-//   a write, the flush to disk or the rename fails
-//                              warning alert "Can't write script file"
-// Every alert has the title "About...".
-//
-// Memory: one line and one block of output, and while the entries' types
-// are learned, the names of up to a million entries (SelectionLeaves).
+//                                      CannotCreate
+//   a write, the flush or the rename fails
+//                                      CannotWrite
+//   written, runOnSave clear           Written
+//   written, runOnSave set             Started, NoShell or CannotRun
+// Nothing is started unless the whole script is under its name.
+SaveResult SaveScript(const BMessage* saveRequest, const BMessage* selection, const char* tmpl,
+	bool runOnSave, const ShellStarter& start = StartShell);
+
+// SaveScript, then its outcome's alert (ShowSaveOutcome).
 void WriteScript(BMessage* saveRequest, BMessage* selection, const char* tmpl, bool runOnSave);

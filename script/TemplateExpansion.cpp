@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <utility>
 
 namespace {
 
@@ -15,67 +16,6 @@ constexpr std::array<bool, 256> MakeEscapeTable()
 	return table;
 }
 constexpr std::array<bool, 256> kEscaped = MakeEscapeTable();
-
-bool IsPlaceholder(char c)
-{
-	switch (c) {
-		case 'P': case 'p': case 'F': case 'f': case 'N': case 'n': return true;
-		default: return false;
-	}
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-// Follows the template's own quoting far enough to tell whether a
-// placeholder begins a shell word: whether the word it stands in has not
-// yet produced a character. Quotes produce none, so `""%F`, `'%F'` and
-// `\%F` all begin their word.
-class WordTracker {
-public:
-	bool PlaceholderBeginsWord() const { return fWordEmpty; }
-
-	void PlaceholderInserted()
-	{
-		// Every value inserted is non-empty: a path, a name, digits.
-		fWordEmpty = false;
-		fEscaped = false;
-	}
-
-	void Byte(char c)
-	{
-		if (fEscaped) {
-			fEscaped = false;
-			fWordEmpty = false;
-		} else if (fQuote == Quote::None) {
-			if (IsBlank(c))
-				fWordEmpty = true;
-			else if (c == '\\')
-				fEscaped = true;
-			else if (c == '\'' || c == '"')
-				fQuote = c == '\'' ? Quote::Single : Quote::Double;
-			else
-				fWordEmpty = false;
-		} else if (fQuote == Quote::Single) {
-			if (c == '\'')
-				fQuote = Quote::None;
-			else
-				fWordEmpty = false;
-		} else if (c == '"') {
-			fQuote = Quote::None;
-		} else {
-			// Between double quotes a backslash stays a character unless it
-			// escapes the next byte, which for a placeholder is unknown.
-			fEscaped = c == '\\';
-			fWordEmpty = false;
-		}
-	}
-
-private:
-	enum class Quote { None, Single, Double };
-	Quote fQuote = Quote::None;
-	bool fWordEmpty = true;		// nothing of the current word produced yet
-	bool fEscaped = false;		// the next byte is taken literally
-};
 
 }	// namespace
 
@@ -106,42 +46,58 @@ std::string EscapeForShell(std::string_view value)
 }
 
 TemplateExpander::TemplateExpander(std::string_view tmpl, std::string_view folderPath)
-	:
-	fTemplate(tmpl),
-	fEscapedFolder(EscapeForShell(folderPath))
 {
-	Parse();
+	Parse(tmpl, folderPath);
 }
 
-void TemplateExpander::Parse()
+void TemplateExpander::Parse(std::string_view tmpl, std::string_view folderPath)
 {
-	WordTracker words;
+	const TemplateLexer lexer(tmpl);
+	fParts.reserve(2 * lexer.Placeholders().size() + 1);
+	fText.reserve(tmpl.size());
 	size_t textStart = 0;
-	size_t i = 0;
 	auto endText = [&] {
-		if (i > textStart)
-			fParts.push_back({Piece::Text, textStart, i - textStart});
+		if (fText.size() > textStart)
+			fParts.push_back({Piece::Text, textStart, fText.size() - textStart, {{}, false}});
+		textStart = fText.size();
 	};
-	while (i < fTemplate.size()) {
-		char c = fTemplate[i];
-		if (c != '%' || i + 1 == fTemplate.size() || !IsPlaceholder(fTemplate[i + 1])) {
-			words.Byte(c);
-			i++;
-			continue;
+	// The folder is the same on every line: fill it in now, writing it once
+	// for each form it takes.
+	std::vector<std::pair<ValueForm, std::string>> folders;
+	auto writtenFolder = [&](const ValueForm& form) -> const std::string& {
+		for (const auto& [known, written] : folders) {
+			if (known == form)
+				return written;
 		}
-		endText();
-		switch (fTemplate[i + 1]) {
-			case 'P': case 'p': fParts.push_back({Piece::Folder, 0, 0}); break;
-			case 'N': case 'n': fParts.push_back({Piece::Index, 0, 0}); break;
+		std::string written;
+		form.Append(written, folderPath);
+		return folders.emplace_back(form, std::move(written)).second;
+	};
+	size_t copied = 0;
+	for (const TemplatePlaceholder& placeholder : lexer.Placeholders()) {
+		fText.append(tmpl, copied, placeholder.offset - copied);
+		copied = placeholder.offset + 2;
+		switch (placeholder.letter) {
+			case 'P':
+				fText += writtenFolder(ValueForm(placeholder.context, false));
+				break;
+			case 'F': {
+				endText();
+				const PlaceholderContext& context = placeholder.context;
+				Piece piece = Piece::Leaf;
+				if ((context.quoting == ShellQuoting::Unquoted || context.quoting == ShellQuoting::AsBefore)
+					&& context.backquotes == 0)
+					piece = context.beginsWord ? Piece::UnquotedLeafAtWordStart : Piece::UnquotedLeaf;
+				fParts.push_back({piece, 0, 0, ValueForm(context, true)});
+				break;
+			}
 			default:
-				fParts.push_back(
-					{words.PlaceholderBeginsWord() ? Piece::LeafAtWordStart : Piece::Leaf, 0, 0});
+				endText();
+				fParts.push_back({Piece::Index, 0, 0, {{}, false}});
 				break;
 		}
-		words.PlaceholderInserted();
-		i += 2;
-		textStart = i;
 	}
+	fText.append(tmpl, copied);
 	endText();
 }
 
@@ -150,18 +106,22 @@ void TemplateExpander::AppendLine(std::string& line, std::string_view leafName, 
 	for (const Part& part : fParts) {
 		switch (part.piece) {
 			case Piece::Text:
-				line.append(fTemplate, part.start, part.length);
+				line.append(fText, part.start, part.length);
 				break;
-			case Piece::Folder:
-				line += fEscapedFolder;
-				break;
-			case Piece::LeafAtWordStart:
-				if (!leafName.empty() && leafName[0] == '-')
+			case Piece::UnquotedLeafAtWordStart:
+				if (leafName.empty()) {
+					part.form.Append(line, leafName);	// '' where it must make a word
+					break;
+				}
+				if (leafName[0] == '-')
 					line += "./";
 				AppendEscapedForShell(line, leafName);
 				break;
-			case Piece::Leaf:
+			case Piece::UnquotedLeaf:
 				AppendEscapedForShell(line, leafName);
+				break;
+			case Piece::Leaf:
+				part.form.Append(line, leafName);
 				break;
 			case Piece::Index: {
 				char digits[16];

@@ -53,8 +53,11 @@ void BLooper::Loop()
 		// A quit asked for by another thread wins over what is queued.
 		if (!got || port->QuitIsRequested())
 			QuitOnLoopThread();
-		if (BHandler* target = TargetFor(entry.handlerToken))
+		if (BHandler* target = TargetFor(entry.handlerToken)) {
+			HandlingStarts();
 			DispatchMessage(entry.message.get(), target);
+			HandlingEnds();
+		}
 		Unlock();
 	}
 }

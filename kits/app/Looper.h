@@ -73,6 +73,11 @@ public:
 private:
 	friend class BMessenger;
 
+	// On the loop thread, around the handling of each message. A handling
+	// that quits the looper has no end.
+	virtual void HandlingStarts() {}
+	virtual void HandlingEnds() {}
+
 	static status_t LoopThread(void* looper);
 	[[noreturn]] void Loop();
 	[[noreturn]] void QuitOnLoopThread();

@@ -1,5 +1,7 @@
 #include "QtButton.h"
 
+#include <QKeyEvent>
+
 #include "Message.h"
 #include "QtConversions.h"
 
@@ -22,6 +24,22 @@ void QtButton::Apply(const ViewState& state)
 	QtView::Apply(state);
 	setText(ToLabel(state.label));
 	setDefault(state.isDefault);
+}
+
+void QtButton::keyPressEvent(QKeyEvent* event)
+{
+	// Qt presses a button on Return only as a dialog's default; this one
+	// is pressed by Return and the keypad's Enter while it has the focus,
+	// once per key press.
+	bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+	Qt::KeyboardModifiers others = event->modifiers() & ~Qt::KeypadModifier;
+	if (!enter || others != Qt::NoModifier) {
+		QPushButton::keyPressEvent(event);
+		return;
+	}
+	if (!event->isAutoRepeat())
+		click();
+	event->accept();
 }
 
 }	// namespace display

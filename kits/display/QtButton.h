@@ -1,4 +1,5 @@
-// A push button; reports each click.
+// A push button; reports each click. Space presses it when it has the
+// focus, and so do Return and Enter, though it is never a default button.
 #pragma once
 
 #include <QPushButton>
@@ -15,6 +16,9 @@ public:
 
 	QWidget* Widget() override { return this; }
 	void Apply(const ViewState& state) override;
+
+protected:
+	void keyPressEvent(QKeyEvent* event) override;
 };
 
 }	// namespace display

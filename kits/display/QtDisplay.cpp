@@ -5,12 +5,14 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <fontconfig/fontconfig.h>
@@ -27,6 +29,7 @@ namespace {
 
 QtMessageHandler sQtHandler = nullptr;
 QtDisplay* sDisplay = nullptr;
+std::atomic<bool> sApplicationMade{false};
 
 // Goes when its thread ends. On the main thread that is at exit, and
 // before any static: glibc runs the exiting thread's thread_local
@@ -46,6 +49,17 @@ void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
 {
 	if (type == QtWarningMsg && message.contains(QLatin1String("was not created in the main() thread")))
 		return;
+	// Qt aborts when no platform it tries will start; the probe foresees
+	// most such cases, and the rest (a plugin that is there but does not
+	// load, a device that will not open) end as a missing display does.
+	if (type == QtFatalMsg && !sApplicationMade) {
+		const char* requested = std::getenv("QT_QPA_PLATFORM");
+		std::string which = requested != nullptr && requested[0] != '\0'
+			? std::string(" for QT_QPA_PLATFORM=\"") + requested + "\"" : std::string();
+		std::fprintf(stderr, "%s: cannot open a display: Qt could not start a platform plugin%s\n",
+			program_invocation_short_name, which.c_str());
+		std::_Exit(1);
+	}
 	if (sQtHandler != nullptr)
 		sQtHandler(type, context, message);
 	else
@@ -100,6 +114,7 @@ void QtDisplay::Run()
 	// cost; it goes on beside Qt's own start and is done before Qt needs it.
 	std::thread fontWarmUp(WarmUpFontConfiguration);
 	auto* application = new QApplication(argc, argv);
+	sApplicationMade = true;
 	fontWarmUp.join();
 	application->setQuitOnLastWindowClosed(false);
 	// Qt's pixmap cache is a static that goes at exit on the main thread,
@@ -262,6 +277,11 @@ void QtDisplay::DestroySavePanel(ObjectId panel)
 		found->second->Retire();
 		fPanels.erase(found);
 	});
+}
+
+void QtDisplay::WatchHandling(ObjectId window, const std::shared_ptr<HandlingClock>& clock)
+{
+	Post([this, window, clock] { WithWindow(window, [&](QtWindow& qt) { qt.WatchHandling(clock); }); });
 }
 
 }	// namespace display

@@ -45,6 +45,7 @@ public:
 	void DestroyWindow(ObjectId window) override;
 	void ShowSavePanel(const SavePanelRequest& panel) override;
 	void DestroySavePanel(ObjectId panel) override;
+	void WatchHandling(ObjectId window, const std::shared_ptr<HandlingClock>& clock) override;
 
 private:
 	QtDisplay() = default;

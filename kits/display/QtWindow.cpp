@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QResizeEvent>
 
+#include <chrono>
 #include <vector>
 
 #include "Message.h"
@@ -28,6 +29,8 @@ QtWindow::QtWindow(const WindowState& state, const BMessenger& events)
 	fExpectedSize = frame.size();
 	setGeometry(frame);
 	ApplyResizability();
+	fBusyTimer.setSingleShot(true);
+	connect(&fBusyTimer, &QTimer::timeout, this, &QtWindow::LookAtHandling);
 }
 
 QtWindow::~QtWindow()
@@ -77,6 +80,8 @@ void QtWindow::SetView(const ViewState& state)
 	auto known = fViews.find(state.id);
 	if (known != fViews.end()) {
 		known->second->Apply(state);
+		if (fBusy)
+			CoverWithBusyCursor(known->second->Widget());
 		return;
 	}
 	QWidget* parent = this;
@@ -90,6 +95,8 @@ void QtWindow::SetView(const ViewState& state)
 	fViews[state.id] = view;
 	view->Apply(state);
 	view->Widget()->show();
+	if (fBusy)
+		CoverWithBusyCursor(view->Widget());
 }
 
 void QtWindow::RemoveView(ObjectId id)
@@ -111,6 +118,77 @@ void QtWindow::PostEvent(const BMessage& event) const
 {
 	if (!fGoing)
 		fEvents.SendMessage(&event);
+}
+
+void QtWindow::WatchHandling(const std::shared_ptr<HandlingClock>& clock)
+{
+	fClock = clock;
+	LookAtHandling();
+}
+
+void QtWindow::LookAtHandling()
+{
+	using Clock = HandlingClock::Clock;
+	if (fClock == nullptr)
+		return;
+	for (;;) {
+		Clock::time_point started = fClock->Started();
+		if (fBusy && started != fBusySince)
+			ShowBusy(false);
+		// The end of the handling shown as busy asks the display to look.
+		if (fBusy)
+			return;
+		if (started == Clock::time_point()) {
+			fBusyTimer.stop();
+			if (fClock->StopWatching())
+				return;
+			continue;
+		}
+		Clock::duration waited = Clock::now() - started;
+		if (waited < kBusyAfter) {
+			auto left = std::chrono::ceil<std::chrono::milliseconds>(kBusyAfter - waited);
+			fBusyTimer.start(left);
+			return;
+		}
+		fBusySince = started;
+		ShowBusy(true);
+		if (fClock->BusyShown(started))
+			return;
+	}
+}
+
+void QtWindow::ShowBusy(bool busy)
+{
+	fBusy = busy;
+	if (busy) {
+		CoverWithBusyCursor(this);
+		return;
+	}
+	fClock->NormalShown();
+	unsetCursor();
+	for (auto& [widget, cursor] : fOwnCursors) {
+		if (widget != nullptr)
+			widget->setCursor(cursor);
+	}
+	fOwnCursors.clear();
+}
+
+void QtWindow::CoverWithBusyCursor(QWidget* widget)
+{
+	if (widget == this)
+		setCursor(Qt::WaitCursor);
+	// Widgets with a cursor of their own, such as a text field's I-beam,
+	// would show it through the window's.
+	auto cover = [this](QWidget* covered) {
+		if (covered->testAttribute(Qt::WA_SetCursor) && covered->cursor().shape() != Qt::WaitCursor) {
+			fOwnCursors.emplace_back(covered, covered->cursor());
+			covered->setCursor(Qt::WaitCursor);
+		}
+	};
+	if (widget != this)
+		cover(widget);
+	for (QWidget* child : widget->findChildren<QWidget*>())
+		cover(child);
 }
 
 void QtWindow::closeEvent(QCloseEvent* event)

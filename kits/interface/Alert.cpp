@@ -1,6 +1,7 @@
 #include "Alert.h"
 
 #include "Display.h"
+#include "WaitingForUser.h"
 
 BAlert::BAlert(const char* title, const char* text, const char* button0, const char* button1,
 	const char* button2, button_width width, alert_type type)
@@ -21,5 +22,6 @@ int32 BAlert::Go()
 {
 	display::AlertRequest request{fTitle, fText, fButtons, fType, fWidth};
 	delete this;
+	WaitingForUser waiting;
 	return display::Get().RunAlert(request);
 }

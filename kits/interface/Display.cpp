@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -62,6 +63,45 @@ const Backend* LoadBackend(std::string* whyNot)
 }	// namespace
 
 Display::~Display() = default;
+
+void Display::WatchHandling(ObjectId, const std::shared_ptr<HandlingClock>&) {}
+
+bool HandlingClock::Begin()
+{
+	// Never 0, which means idle.
+	fStarted = std::max<Clock::rep>(1, Clock::now().time_since_epoch().count());
+	return !fWatched.load() && !fWatched.exchange(true);
+}
+
+bool HandlingClock::End()
+{
+	fStarted = 0;
+	return fBusyShown.load() && fBusyShown.exchange(false);
+}
+
+HandlingClock::Clock::time_point HandlingClock::Started() const
+{
+	Clock::rep started = fStarted.load();
+	return started == 0 ? Clock::time_point() : Clock::time_point(Clock::duration(started));
+}
+
+bool HandlingClock::BusyShown(Clock::time_point started)
+{
+	fBusyShown = true;
+	return Started() == started;
+}
+
+void HandlingClock::NormalShown() { fBusyShown = false; }
+
+bool HandlingClock::StopWatching()
+{
+	fWatched = false;
+	if (fStarted.load() == 0)
+		return true;
+	// A handling began: whoever sets the flag again watches it. If the
+	// window's thread did, it has asked the display to look.
+	return fWatched.exchange(true);
+}
 
 ObjectId NewObjectId() { return sNextId++; }
 

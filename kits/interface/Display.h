@@ -5,6 +5,9 @@
 // display in place of the real one.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,48 @@ enum : uint32 {
 	DISPLAY_RESIZED = '_dRS',			// "width", "height" (float): the content's new Width()/Height()
 };
 
+// How long a window's thread has been handling its current message, so
+// that the display can show a busy cursor over a window whose thread is
+// held up, while the display thread stays free to draw it. The window's
+// thread writes it at the start and end of each message, without a lock
+// and without waking the display; only when Begin or End says so does it
+// ask the display to look (Display::WatchHandling). The display watches
+// the clock from then until it finds the thread idle.
+class HandlingClock {
+public:
+	typedef std::chrono::steady_clock Clock;
+
+	// The window's thread. Each gives true when the display must be asked
+	// to look at the clock: it was not watching, or it shows the busy
+	// cursor for the handling that has just ended.
+	bool Begin();	// a message's handling starts, or goes on after an alert
+	bool End();		// it ends, or its thread now waits for the user
+
+	// The display.
+	// When the current handling started; Clock::time_point() when none runs.
+	Clock::time_point Started() const;
+	// The display shows the busy cursor for the handling that began at
+	// started. False when that handling has ended meanwhile: the display
+	// must look again.
+	bool BusyShown(Clock::time_point started);
+	void NormalShown();
+	// The display stops watching. False when a handling began meanwhile,
+	// which the display must watch on.
+	bool StopWatching();
+	bool IsWatched() const { return fWatched.load(); }
+
+private:
+	// Sequentially consistent throughout: each side stores, then reads
+	// what the other stores, so that one of them always sees the other.
+	std::atomic<Clock::rep> fStarted{0};	// 0: idle
+	std::atomic<bool> fWatched{false};
+	std::atomic<bool> fBusyShown{false};
+};
+
+// A window's thread that has handled one message for this long shows the
+// busy cursor over the window.
+constexpr std::chrono::milliseconds kBusyAfter{200};
+
 class Display {
 public:
 	virtual ~Display();
@@ -103,6 +148,12 @@ public:
 	// same panel again. It hides itself when confirmed or cancelled.
 	virtual void ShowSavePanel(const SavePanelRequest& panel) = 0;
 	virtual void DestroySavePanel(ObjectId panel) = 0;
+	// The window's clock asked the display to look at it (see
+	// HandlingClock): the display shows the busy cursor over that window
+	// alone once one message has taken kBusyAfter, the normal one again
+	// when it ends, and watches until it finds the thread idle. A display
+	// that shows no cursor does nothing, and so is never asked again.
+	virtual void WatchHandling(ObjectId window, const std::shared_ptr<HandlingClock>& clock);
 };
 
 // The process's display. Unless Install() put one in place, the first call

@@ -1,13 +1,24 @@
 #include "PlatformProbe.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "PlatformPlugins.h"
 
 namespace display {
 
@@ -26,7 +37,7 @@ void Hold(xcb_connection_t* connection)
 	sHeld = connection;
 }
 
-std::string Quoted(const char* value) { return std::string("\"") + value + "\""; }
+std::string Quoted(std::string_view value) { return "\"" + std::string(value) + "\""; }
 
 bool XServerReachable(std::string* whyNot)
 {
@@ -58,52 +69,95 @@ bool XServerReachable(std::string* whyNot)
 	}
 }
 
-// As libwayland-client finds it: an absolute WAYLAND_DISPLAY, else that
-// name (default "wayland-0") in XDG_RUNTIME_DIR.
-bool WaylandSocketExists(std::string* whyNot)
+// As libwayland-client connects: to the descriptor in WAYLAND_SOCKET if
+// that is set, else to the socket WAYLAND_DISPLAY names (default
+// "wayland-0"), taken as a path when absolute and otherwise looked for in
+// XDG_RUNTIME_DIR. The compositor sees a client come and go at once.
+bool WaylandCompositorReachable(std::string* whyNot)
 {
+	if (const char* handed = std::getenv("WAYLAND_SOCKET")) {
+		char* end = nullptr;
+		errno = 0;
+		long fd = std::strtol(handed, &end, 10);
+		if (errno == 0 && end != handed && *end == '\0' && fd >= 0 && fd <= INT_MAX
+			&& fcntl(static_cast<int>(fd), F_GETFD) != -1)
+			return true;
+		*whyNot = "WAYLAND_SOCKET=" + Quoted(handed) + " is no open connection";
+		return false;
+	}
 	const char* name = std::getenv("WAYLAND_DISPLAY");
-	if (name == nullptr || name[0] == '\0')
+	if (name == nullptr)
 		name = "wayland-0";
 	std::string path = name;
 	if (name[0] != '/') {
 		const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-		if (runtime == nullptr || runtime[0] == '\0') {
-			*whyNot = "XDG_RUNTIME_DIR is not set, so there is no Wayland socket";
+		if (runtime == nullptr || runtime[0] != '/') {
+			*whyNot = runtime == nullptr
+				? std::string("XDG_RUNTIME_DIR is not set, so there is no Wayland socket")
+				: "XDG_RUNTIME_DIR=" + Quoted(runtime) + " is not an absolute path, so there is no Wayland socket";
 			return false;
 		}
 		path = std::string(runtime) + "/" + name;
 	}
-	struct stat status;
-	if (stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode))
-		return true;
-	*whyNot = "no Wayland socket at " + path;
-	return false;
-}
-
-bool PlatformPossible(std::string_view platform, std::string* whyNot)
-{
-	if (platform == "xcb")
-		return XServerReachable(whyNot);
-	if (platform.starts_with("wayland"))
-		return WaylandSocketExists(whyNot);
-	// offscreen, minimal, vnc and the like draw without a server.
-	return true;
-}
-
-// Qt's default on Linux: X, or Wayland where a session names its socket.
-bool DefaultPlatformPossible(std::string* whyNot)
-{
-	std::string xWhyNot;
-	if (XServerReachable(&xWhyNot))
-		return true;
-	const char* wayland = std::getenv("WAYLAND_DISPLAY");
-	if (wayland == nullptr || wayland[0] == '\0') {
-		*whyNot = xWhyNot + ", and WAYLAND_DISPLAY is not set";
+	sockaddr_un address{};
+	address.sun_family = AF_UNIX;
+	if (path.size() >= sizeof address.sun_path) {
+		*whyNot = "the Wayland socket's path " + path + " is too long";
 		return false;
 	}
-	std::string waylandWhyNot;
-	if (WaylandSocketExists(&waylandWhyNot))
+	std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+	int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	bool connected = fd >= 0
+		&& connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+	if (fd >= 0)
+		close(fd);
+	if (!connected)
+		*whyNot = "no Wayland compositor accepts a connection at " + path;
+	return connected;
+}
+
+class PlatformCheck {
+public:
+	explicit PlatformCheck(const std::string& qtPluginFolder)
+		:
+		fInstalled(PlatformNames(PlatformPluginFolders(qtPluginFolder)))
+	{
+	}
+
+	// Whether Qt could start this platform (a name as Qt reads it).
+	bool Possible(std::string_view platform, std::string* whyNot) const
+	{
+		std::string name(platform);
+		std::transform(name.begin(), name.end(), name.begin(),
+			[](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+		if (fInstalled.count(name) == 0) {
+			*whyNot = "Qt has no platform plugin " + Quoted(name);
+			return false;
+		}
+		if (name == "xcb")
+			return XServerReachable(whyNot);
+		if (name.starts_with("wayland"))
+			return WaylandCompositorReachable(whyNot);
+		// offscreen, minimal, vnc and the like draw without a server.
+		return true;
+	}
+
+private:
+	std::set<std::string> fInstalled;
+};
+
+// Qt's choice when QT_QPA_PLATFORM names none: Wayland first where the
+// session is one (WAYLAND_DISPLAY set, or XDG_SESSION_TYPE=wayland), then X.
+bool DefaultPlatformPossible(const PlatformCheck& check, std::string* whyNot)
+{
+	const char* session = std::getenv("XDG_SESSION_TYPE");
+	bool waylandSession = std::getenv("WAYLAND_DISPLAY") != nullptr
+		|| (session != nullptr && std::strcmp(session, "wayland") == 0);
+	std::string waylandWhyNot = "WAYLAND_DISPLAY is not set";
+	if (waylandSession && check.Possible("wayland", &waylandWhyNot))
+		return true;
+	std::string xWhyNot;
+	if (check.Possible("xcb", &xWhyNot))
 		return true;
 	*whyNot = xWhyNot + ", and " + waylandWhyNot;
 	return false;
@@ -117,26 +171,35 @@ void ReleaseProbeConnection()
 	Hold(nullptr);
 }
 
-bool DisplayPossible(std::string* whyNot)
+bool DisplayPossible(std::string* whyNot) { return DisplayPossible(whyNot, KALTRO_QT_PLUGIN_FOLDER); }
+
+bool DisplayPossible(std::string* whyNot, const std::string& qtPluginFolder)
 {
+	PlatformCheck check(qtPluginFolder);
 	std::string reason;
 	const char* requested = std::getenv("QT_QPA_PLATFORM");
 	bool possible = false;
 	if (requested == nullptr || requested[0] == '\0') {
-		possible = DefaultPlatformPossible(&reason);
+		possible = DefaultPlatformPossible(check, &reason);
 	} else {
 		// "name[:options][;name...]": Qt tries each in turn.
 		std::string_view list = requested;
 		while (!possible && !list.empty()) {
 			std::string_view entry = list.substr(0, list.find(';'));
 			list.remove_prefix(std::min(list.size(), entry.size() + 1));
+			// Qt skips empty parts: ":x" names the platform "x".
+			std::string_view name = entry.substr(std::min(entry.find_first_not_of(':'), entry.size()));
+			name = name.substr(0, name.find(':'));
+			if (name.empty())
+				continue;
 			std::string entryWhyNot;
-			possible = PlatformPossible(entry.substr(0, entry.find(':')), &entryWhyNot);
+			possible = check.Possible(name, &entryWhyNot);
 			if (!possible)
 				reason += (reason.empty() ? "" : "; ") + entryWhyNot;
 		}
 		if (!possible)
-			reason = "QT_QPA_PLATFORM=" + Quoted(requested) + ": " + reason;
+			reason = "QT_QPA_PLATFORM=" + Quoted(requested) + ": "
+				+ (reason.empty() ? std::string("it names no platform") : reason);
 	}
 	if (!possible && whyNot != nullptr)
 		*whyNot = reason;

@@ -5,6 +5,14 @@
 #include "AppDefs.h"
 #include "Message.h"
 #include "View.h"
+#include "WaitingForUser.h"
+
+namespace {
+
+// The window whose thread this is, while it handles a message.
+thread_local BWindow* sHandling = nullptr;
+
+}	// namespace
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspace)
 	:
@@ -52,6 +60,34 @@ void BWindow::Hide()
 		display::Get().HideWindow(Id());
 	}
 	Unlock();
+}
+
+void BWindow::HandlingStarts()
+{
+	sHandling = this;
+	if (fClock->Begin())
+		WatchHandling();
+}
+
+void BWindow::HandlingEnds()
+{
+	sHandling = nullptr;
+	if (fClock->End())
+		WatchHandling();
+}
+
+void BWindow::WatchHandling() { display::Get().WatchHandling(Id(), fClock); }
+
+WaitingForUser::WaitingForUser() : fWindow(sHandling)
+{
+	if (fWindow != nullptr && fWindow->fClock->End())
+		fWindow->WatchHandling();
+}
+
+WaitingForUser::~WaitingForUser()
+{
+	if (fWindow != nullptr && fWindow->fClock->Begin())
+		fWindow->WatchHandling();
 }
 
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler)

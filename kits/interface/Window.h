@@ -7,6 +7,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,11 @@ public:
 
 private:
 	friend class BView;
+	friend class WaitingForUser;
+
+	void HandlingStarts() override;
+	void HandlingEnds() override;
+	void WatchHandling();
 
 	void HandleDisplayEvent(BMessage* event);
 	BView* EventView(const BMessage* event) const;
@@ -69,6 +75,8 @@ private:
 	display::ObjectId Id() const { return fState.id; }
 
 	display::WindowState fState;
+	// Shared with the display, which may look at it after the window has gone.
+	std::shared_ptr<display::HandlingClock> fClock = std::make_shared<display::HandlingClock>();
 	uint32 fWorkspace;
 	bool fHidden = true;
 	bool fShownOnce = false;

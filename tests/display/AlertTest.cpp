@@ -15,6 +15,7 @@ using display::AlertRequest;
 using display::DriverAlert;
 
 // RunAlert on a thread of its own, as a window's thread would call it.
+// On its return the thread notes whether its alert was still up.
 class AlertCall {
 public:
 	explicit AlertCall(AlertRequest request)
@@ -22,8 +23,10 @@ public:
 		fText(request.text),
 		fThread([this, request] {
 			int32 pressed = display::Get().RunAlert(request);
+			bool stillUp = IsUp(request.text);
 			std::lock_guard guard(fLock);
 			fResult = pressed;
+			fReturnedWithItsAlertUp = stillUp;
 			fReturned.notify_all();
 		})
 	{
@@ -47,11 +50,31 @@ public:
 		return fResult;
 	}
 
+	// Only once Result() has a value.
+	bool ReturnedWithItsAlertUp()
+	{
+		std::lock_guard guard(fLock);
+		return fReturnedWithItsAlertUp;
+	}
+
 private:
+	static bool IsUp(const std::string& text)
+	{
+		display::DisplayDriver flushed(std::chrono::seconds(10), display::DriverWait::AfterFlush);
+		std::vector<DriverAlert> up;
+		flushed.WaitForAlerts(0, &up);
+		for (const DriverAlert& alert : up) {
+			if (alert.text == text)
+				return true;
+		}
+		return false;
+	}
+
 	std::string fText;
 	std::mutex fLock;
 	std::condition_variable fReturned;
 	std::optional<int32> fResult;
+	bool fReturnedWithItsAlertUp = false;
 	std::thread fThread;
 };
 
@@ -60,14 +83,7 @@ AlertRequest Request(std::string text, std::vector<std::string> buttons = {"OK"}
 	return AlertRequest{"About...", std::move(text), std::move(buttons), kind, B_WIDTH_AS_USUAL};
 }
 
-// The display is on the offscreen platform before any caller asks for it.
-class QtAlert : public testing::Test {
-protected:
-	void SetUp() override { Driver(); }
-};
-
-// Long enough for a caller that was not blocked to have returned.
-constexpr std::chrono::milliseconds kBlocked{150};
+using QtAlert = DisplayTest;
 
 TEST_F(QtAlert, ShowsTitleTextKindAndOneOKAndBlocksUntilPressed)
 {
@@ -81,10 +97,10 @@ TEST_F(QtAlert, ShowsTitleTextKindAndOneOKAndBlocksUntilPressed)
 		EXPECT_EQ(shown.text, text);
 		EXPECT_EQ(shown.buttons, std::vector<std::string>{"OK"});
 		EXPECT_EQ(shown.kind, kind);
-		EXPECT_FALSE(call.Result(kBlocked)) << "returned before the button was pressed";
 
 		ASSERT_TRUE(Driver().PressAlertButton("OK")) << Driver().LastError();
 		EXPECT_EQ(call.Result(), 0);
+		EXPECT_FALSE(call.ReturnedWithItsAlertUp()) << "returned before the button was pressed";
 	}
 }
 
@@ -98,9 +114,10 @@ TEST_F(QtAlert, AlertsFromTwoThreadsAreUpAtOnce)
 
 	ASSERT_TRUE(Driver().PressAlertButton("OK", "second")) << Driver().LastError();
 	EXPECT_EQ(second.Result(), 0);
-	EXPECT_FALSE(first.Result(kBlocked)) << "the other alert's caller was let go too";
 	ASSERT_TRUE(Driver().PressAlertButton("OK", "first")) << Driver().LastError();
 	EXPECT_EQ(first.Result(), 0);
+	EXPECT_FALSE(first.ReturnedWithItsAlertUp()) << "the other alert's caller was let go too";
+	EXPECT_FALSE(second.ReturnedWithItsAlertUp());
 }
 
 TEST_F(QtAlert, GivesTheIndexPressedAndTheLastOneWhenDismissed)

@@ -2,6 +2,11 @@
 
 #include "EntryRef.h"
 
+namespace {
+// Kept out of what the recorder received.
+enum : uint32 { kFlush = '_flu' };
+}
+
 EventRecorder::EventRecorder() : BLooper("event recorder") {}
 
 EventRecorder* EventRecorder::Start()
@@ -17,6 +22,17 @@ bool EventRecorder::WaitFor(size_t count, std::chrono::milliseconds timeout)
 {
 	std::unique_lock guard(fLock);
 	return fArrived.wait_for(guard, timeout, [&] { return fMessages.size() >= count; });
+}
+
+bool EventRecorder::Flush()
+{
+	int32 flush = ++fFlushesSent;
+	BMessage marker(kFlush);
+	marker.AddInt32("flush", flush);
+	if (PostMessage(&marker) != B_OK)
+		return false;
+	std::unique_lock guard(fLock);
+	return fArrived.wait_for(guard, std::chrono::seconds(10), [&] { return fFlushesArrived >= flush; });
 }
 
 std::vector<BMessage> EventRecorder::Messages() const
@@ -42,7 +58,10 @@ std::vector<std::string> EventRecorder::Lines() const
 void EventRecorder::MessageReceived(BMessage* message)
 {
 	std::lock_guard guard(fLock);
-	fMessages.push_back(*message);
+	if (message->what == kFlush)
+		message->FindInt32("flush", &fFlushesArrived);
+	else
+		fMessages.push_back(*message);
 	fArrived.notify_all();
 }
 

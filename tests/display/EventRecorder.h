@@ -2,6 +2,7 @@
 // the display posted and in which order.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -22,6 +23,9 @@ public:
 
 	// Waits until at least count messages have arrived.
 	bool WaitFor(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+	// Returns once every message posted to the recorder before the call
+	// has arrived.
+	bool Flush();
 	std::vector<BMessage> Messages() const;
 	void Clear();
 	// One line per message, such as "_dFC view=4 focused=true".
@@ -33,6 +37,8 @@ private:
 	mutable std::mutex fLock;
 	std::condition_variable fArrived;
 	std::vector<BMessage> fMessages;
+	std::atomic<int32> fFlushesSent{0};
+	int32 fFlushesArrived = 0;
 };
 
 // Only the fields the display and the save panel post, in a fixed order.

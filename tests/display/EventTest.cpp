@@ -2,8 +2,6 @@
 // it happened.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "QtDisplayTestSupport.h"
 
 namespace {
@@ -90,8 +88,7 @@ TEST_F(QtEventTest, AWindowThatIsGoingPostsNothing)
 	// The focused field goes with its window: no focus event for it.
 	fWindow.Destroy();
 	ASSERT_TRUE(Driver().WaitForWindowGone("Kaltro")) << Driver().LastError();
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
-	EXPECT_EQ(fEvents->Messages().size(), 1u);
+	EXPECT_EQ(EventsAfterFlush().size(), 1u);
 }
 
 }	// namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <thread>
 
 using display::ViewKind;
 using display::ViewState;
@@ -30,12 +29,16 @@ display::DisplayDriver& Driver()
 	return *driver;
 }
 
-display::DisplayDriver& QuickDriver()
+display::DisplayDriver& FlushedDriver()
 {
 	Driver();
-	static display::DisplayDriver quick(std::chrono::milliseconds(300));
-	return quick;
+	static display::DisplayDriver flushed(std::chrono::seconds(10), display::DriverWait::AfterFlush);
+	return flushed;
 }
+
+void DisplayTest::SetUp() { Driver(); }
+
+void DisplayTest::TearDown() { EXPECT_TRUE(Driver().NothingShown()) << Driver().LastError(); }
 
 ViewState MakeView(ViewKind kind, const std::string& name, display::ObjectId parent, BRect frame,
 	const std::string& label)
@@ -84,6 +87,7 @@ void ScriptWindow::Destroy() const { display::Get().DestroyWindow(window.id); }
 
 void ShownScriptWindow::SetUp()
 {
+	DisplayTest::SetUp();
 	fEvents = EventRecorder::Start();
 	fWindow = ScriptWindow::Show(fEvents->Messenger());
 	ASSERT_TRUE(Driver().WaitForWindow(fWindow.window.title)) << Driver().LastError();
@@ -96,6 +100,7 @@ void ShownScriptWindow::TearDown()
 	fWindow.Destroy();
 	EXPECT_TRUE(Driver().WaitForWindowGone(fWindow.window.title)) << Driver().LastError();
 	fEvents->Quit();
+	DisplayTest::TearDown();
 }
 
 std::vector<std::string> ShownScriptWindow::Events(size_t count) const
@@ -104,8 +109,9 @@ std::vector<std::string> ShownScriptWindow::Events(size_t count) const
 	return fEvents->Lines();
 }
 
-std::vector<std::string> ShownScriptWindow::EventsAfterAWhile() const
+std::vector<std::string> ShownScriptWindow::EventsAfterFlush() const
 {
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	EXPECT_TRUE(Driver().Flush()) << Driver().LastError();
+	EXPECT_TRUE(fEvents->Flush());
 	return fEvents->Lines();
 }

@@ -12,10 +12,18 @@
 #include "EventRecorder.h"
 
 // The driver of the Qt display, started on the offscreen platform on
-// first use. quick gives up after a fraction of a second, for checks that
+// first use. The flushed one looks once, after a flush, for checks that
 // something is not there.
 display::DisplayDriver& Driver();
-display::DisplayDriver& QuickDriver();
+display::DisplayDriver& FlushedDriver();
+
+// A test of the display; it fails if it leaves a window, an alert or a
+// save panel shown.
+class DisplayTest : public testing::Test {
+protected:
+	void SetUp() override;
+	void TearDown() override;
+};
 
 // The script window: a panel view coloured (219, 219, 219) that holds the
 // output box (with the Output field and the check box) and two buttons.
@@ -34,7 +42,7 @@ display::ViewState MakeView(display::ViewKind kind, const std::string& name, dis
 // A test with the script window up, its events going to a recorder. The
 // window has given its Output field the focus, as a shown window does;
 // the recorder holds what came after.
-class ShownScriptWindow : public testing::Test {
+class ShownScriptWindow : public DisplayTest {
 protected:
 	void SetUp() override;
 	void TearDown() override;
@@ -42,9 +50,9 @@ protected:
 	std::string View(const display::ViewState& view) const { return " view=" + std::to_string(view.id); }
 	// Waits for count events and gives them all.
 	std::vector<std::string> Events(size_t count) const;
-	// Events the display posts reach the looper soon after; this waits long
-	// enough for one that should not have been posted to show up.
-	std::vector<std::string> EventsAfterAWhile() const;
+	// Every event the display has posted so far, once the display thread
+	// and the recorder have caught up.
+	std::vector<std::string> EventsAfterFlush() const;
 
 	EventRecorder* fEvents = nullptr;
 	ScriptWindow fWindow;

@@ -11,9 +11,10 @@
 
 namespace {
 
-TEST(QtDisplayRequests, RunOnTheDisplayThreadInOrder)
+using QtDisplayRequests = DisplayTest;
+
+TEST_F(QtDisplayRequests, RunOnTheDisplayThreadInOrder)
 {
-	Driver();
 	auto* qt = dynamic_cast<display::QtDisplay*>(&display::Get());
 	ASSERT_NE(qt, nullptr);
 	constexpr int kThreads = 4, kEach = 2000;

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "EventRecorder.h"
 #include "QtDisplayTestSupport.h"
@@ -17,10 +16,11 @@ namespace {
 using display::DriverSavePanel;
 using display::ReplaceAnswer;
 
-class QtSavePanelTest : public testing::Test {
+class QtSavePanelTest : public DisplayTest {
 protected:
 	void SetUp() override
 	{
+		DisplayTest::SetUp();
 		fRoot = std::filesystem::temp_directory_path() / ("kaltro-panel-" + std::to_string(getpid()));
 		fFolder = fRoot / "scripts";
 		std::filesystem::create_directories(fFolder / "other");
@@ -29,14 +29,14 @@ protected:
 		fRequest.id = display::NewObjectId();
 		fRequest.startDirectory = fFolder.string();
 		fRequest.target = fEvents->Messenger();
-		Driver();
 	}
 	void TearDown() override
 	{
 		display::Get().DestroySavePanel(fRequest.id);
-		EXPECT_FALSE(QuickDriver().WaitForSavePanel(nullptr)) << "the panel is still up";
+		EXPECT_FALSE(FlushedDriver().WaitForSavePanel(nullptr)) << "the panel is still up";
 		fEvents->Quit();
 		std::filesystem::remove_all(fRoot);
+		DisplayTest::TearDown();
 	}
 
 	DriverSavePanel Shown()
@@ -51,9 +51,12 @@ protected:
 		return "SAVE directory={" + folder.parent_path().string() + "," + folder.filename().string() + "} name=" + name;
 	}
 
-	std::vector<std::string> EventsAfterAWhile() const
+	// Every save request posted so far, once the display thread and the
+	// recorder have caught up.
+	std::vector<std::string> EventsAfterFlush() const
 	{
-		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		EXPECT_TRUE(Driver().Flush()) << Driver().LastError();
+		EXPECT_TRUE(fEvents->Flush());
 		return fEvents->Lines();
 	}
 
@@ -81,7 +84,7 @@ TEST_F(QtSavePanelTest, StartsInItsFolderAndReportsEachConfirmation)
 		Saved(fFolder / "other", "two words.sh"),
 	};
 	ASSERT_TRUE(fEvents->WaitFor(2));
-	EXPECT_EQ(EventsAfterAWhile(), expected);
+	EXPECT_EQ(EventsAfterFlush(), expected);
 }
 
 TEST_F(QtSavePanelTest, AsksBeforeReplacingAnExistingFile)
@@ -89,10 +92,10 @@ TEST_F(QtSavePanelTest, AsksBeforeReplacingAnExistingFile)
 	display::Get().ShowSavePanel(fRequest);
 	Shown();
 	ASSERT_TRUE(Driver().ConfirmSavePanel("", "existing.sh", ReplaceAnswer::No)) << Driver().LastError();
-	EXPECT_EQ(EventsAfterAWhile(), std::vector<std::string>{}) << "saved although told not to replace";
+	EXPECT_EQ(EventsAfterFlush(), std::vector<std::string>{}) << "saved although told not to replace";
 	ASSERT_TRUE(Driver().ConfirmSavePanel("", "existing.sh", ReplaceAnswer::Yes)) << Driver().LastError();
 	ASSERT_TRUE(fEvents->WaitFor(1));
-	EXPECT_EQ(EventsAfterAWhile(), std::vector<std::string>{Saved(fFolder, "existing.sh")});
+	EXPECT_EQ(EventsAfterFlush(), std::vector<std::string>{Saved(fFolder, "existing.sh")});
 }
 
 TEST_F(QtSavePanelTest, TheRootFolderIsNamedByAnEmptyLeaf)
@@ -110,7 +113,7 @@ TEST_F(QtSavePanelTest, CancelHidesAndSendsNothing)
 	display::Get().ShowSavePanel(fRequest);
 	Shown();
 	ASSERT_TRUE(Driver().CancelSavePanel()) << Driver().LastError();
-	EXPECT_EQ(EventsAfterAWhile(), std::vector<std::string>{});
+	EXPECT_EQ(EventsAfterFlush(), std::vector<std::string>{});
 	display::Get().ShowSavePanel(fRequest);
 	EXPECT_EQ(Shown().panels, 1);
 }
@@ -120,7 +123,7 @@ TEST_F(QtSavePanelTest, DestroyingTheShownPanelRemovesIt)
 	display::Get().ShowSavePanel(fRequest);
 	Shown();
 	display::Get().DestroySavePanel(fRequest.id);
-	EXPECT_FALSE(QuickDriver().WaitForSavePanel(nullptr));
+	EXPECT_FALSE(FlushedDriver().WaitForSavePanel(nullptr));
 	// A later show makes a new one.
 	display::Get().ShowSavePanel(fRequest);
 	EXPECT_EQ(Shown().folder, fFolder.string());

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "QtDisplayTestSupport.h"
 
@@ -136,7 +135,7 @@ TEST_F(QtWindowTest, TheUserCanChangeTheWidthButNotTheHeight)
 	display::Get().UpdateWindow(answer);
 	ASSERT_TRUE(Driver().ReadWindow("Kaltro", &window)) << Driver().LastError();
 	EXPECT_EQ(Frame(window.frame), "(390, 411, 791, 552)");
-	EXPECT_EQ(EventsAfterAWhile().size(), 1u);
+	EXPECT_EQ(EventsAfterFlush().size(), 1u);
 }
 
 TEST_F(QtWindowTest, LaterRequestsUpdateWithoutEchoingEvents)
@@ -178,7 +177,7 @@ TEST_F(QtWindowTest, LaterRequestsUpdateWithoutEchoingEvents)
 	EXPECT_EQ(read.label, "Save & Run");
 	EXPECT_TRUE(read.isDefault);
 	EXPECT_FALSE(read.enabled);
-	EXPECT_EQ(EventsAfterAWhile(), std::vector<std::string>{});
+	EXPECT_EQ(EventsAfterFlush(), std::vector<std::string>{});
 }
 
 TEST_F(QtWindowTest, ABoxShowsItsLabelOnlyWhenItHasOne)
@@ -200,12 +199,12 @@ TEST_F(QtWindowTest, RemovingAViewRemovesItsChildren)
 	display::Get().RemoveView(fWindow.window.id, fWindow.box.id);
 	DriverView read;
 	ASSERT_TRUE(Driver().ReadView("Kaltro", "AButtonSave", &read)) << Driver().LastError();
-	EXPECT_FALSE(QuickDriver().ReadView("Kaltro", "ABoxKaltro", &read));
-	EXPECT_FALSE(QuickDriver().ReadView("Kaltro", "ATextControl", &read));
-	EXPECT_FALSE(QuickDriver().ReadView("Kaltro", "ACheckBoxRun", &read));
+	EXPECT_FALSE(FlushedDriver().ReadView("Kaltro", "ABoxKaltro", &read));
+	EXPECT_FALSE(FlushedDriver().ReadView("Kaltro", "ATextControl", &read));
+	EXPECT_FALSE(FlushedDriver().ReadView("Kaltro", "ACheckBoxRun", &read));
 	// A request for a view that has gone changes nothing.
 	display::Get().SetView(fWindow.window.id, fWindow.field);
-	EXPECT_FALSE(QuickDriver().ReadView("Kaltro", "ATextControl", &read));
+	EXPECT_FALSE(FlushedDriver().ReadView("Kaltro", "ATextControl", &read));
 }
 
 TEST_F(QtWindowTest, HidingAndShowingAgain)
@@ -217,7 +216,7 @@ TEST_F(QtWindowTest, HidingAndShowingAgain)
 	DriverWindow window;
 	ASSERT_TRUE(Driver().ReadWindow("Kaltro", &window)) << Driver().LastError();
 	EXPECT_EQ(Frame(window.frame), "(390, 411, 691, 552)");
-	EXPECT_EQ(EventsAfterAWhile(), std::vector<std::string>{});
+	EXPECT_EQ(EventsAfterFlush(), std::vector<std::string>{});
 }
 
 TEST_F(QtWindowTest, SavesWhatTheWindowShowsAsPng)

@@ -93,6 +93,37 @@ TEST(OracleTest, AcceptsRightLinesAndRefusesWrongOnes)
 		{"%N.bak", "/", "x", 10, "1.bak", false},
 		{"cp %F %P", "/a b", "x", 1, "cp x /a\\ c", false},		// another folder
 		{"cp %F", "/", "x", 1, "cp  x", false},					// template not copied
+
+		{"echo \"%F\"", "/", "a b", 1, "echo \"a b\"", true},
+		{"echo \"%F\"", "/", "a b", 1, "echo \"a\\ b\"", false},		// a backslash too many
+		{"echo \"%F\"", "/", "a$b", 1, "echo \"a\\$b\"", true},
+		{"echo \"%F\"", "/", "a$b", 1, "echo \"a$b\"", false},		// expands $b
+		{"echo \"%F\"", "/", "a\"b", 1, "echo \"a\"b\"", false},		// closes the quote
+		{"rm \"%F\"", "/", "-x", 1, "rm \"./-x\"", true},
+		{"rm \"%F\"", "/", "-x", 1, "rm \"-x\"", false},			// an option
+		{"echo x\"%F\"", "/", "-x", 1, "echo x\"./-x\"", false},	// "./" inside a word
+		{"echo '%F'", "/", "it's", 1, "echo 'it'\\''s'", true},
+		{"echo '%F'", "/", "it's", 1, "echo 'it's'", false},		// a quote left open
+		{"echo \\%F", "/", ";x", 1, "echo \\;x", true},
+		{"echo \\%F", "/", ";x", 1, "echo \\\\;x", false},		// ends the command
+		{"echo \\%F", "/", "\nx", 1, "echo \\\n'\n'x", true},
+		{"echo \\%F", "/", "\nx", 1, "echo \\'\n'x", false},		// the backslash takes the quote
+		{"echo \"\\%F\"", "/", "$x", 1, "echo \"\\\\\\$x\"", true},
+		{"echo \"\\%F\"", "/", "$x", 1, "echo \"\\\\$x\"", false},	// expands $x
+		{"echo \"\\%F\"", "/", "a", 1, "echo \"\\a\"", true},
+		{"echo %N # %F", "/", "x\ny", 1, "echo 1 # x y", true},
+		{"echo %N # %F", "/", "x\ny", 1, "echo 1 # x\ny", false},	// y runs
+		{"v=`echo %F`", "/", "$a", 1, "v=`echo \\\\\\$a`", true},
+		{"v=`echo %F`", "/", "$a", 1, "v=`echo \\$a`", false},		// the layer takes the backslash
+		{"v=\"`echo \\\"%F\\\"`\"", "/", "\"", 1, "v=\"`echo \\\"\\\\\\\"\\\"`\"", true},
+		{"v=\"`echo \\\"%F\\\"`\"", "/", "\"", 1, "v=\"`echo \\\"\\\"\\\"`\"", false},
+		{"v=$(echo %F)", "/", "a)", 1, "v=$(echo a\\))", true},
+		{"v=$(echo %F)", "/", "a)", 1, "v=$(echo a))", false},		// closes $( ) early
+		{"cmd %P#x", "", "x", 1, "cmd ''#x", true},
+		{"cmd %P#x", "", "x", 1, "cmd #x", false},					// a comment
+		{"echo %F", "/", "*", 1, "echo *", false},					// a pattern
+		{"echo \"%F", "/", "a b", 1, "echo \"a\\ b", true},			// not followed: as before
+		{"echo \"%F", "/", "a b", 1, "echo \"a b", false},
 	};
 	for (const LineCase& c : cases) {
 		SCOPED_TRACE(c.line);
@@ -106,7 +137,12 @@ TEST(OracleTest, BoundsTheEscapedLength)
 	EXPECT_EQ(oracle::CheckEscaped("\n\n", "'\n''\n'"), "");
 	EXPECT_NE(oracle::CheckEscaped("a", "\\a\\\n"), "");		// four bytes for one
 	EXPECT_NE(oracle::CheckEscaped("ab", "ab''"), "");		// harmless but left over
-	EXPECT_EQ(oracle::LineBound("rm %F %N %P", 4, 3), 5 + 11 + 10 + 12);
+	// Unquoted, each value three bytes a byte and two more ("./" or '').
+	EXPECT_EQ(oracle::LineBound("rm %F %N %P", 4, 3), 5 + 11 + 10 + 14);
+	// In backquotes twice that and one more: the partner of a backslash the
+	// layer leaves before the value.
+	EXPECT_EQ(oracle::LineBound("`rm %F`", 4, 3), 5 + 23);
+	EXPECT_EQ(oracle::LineBound("\"\\%F\" '%F' #%F", 4, 3), 8 + 7 + 14 + 3);
 }
 
 }	// namespace

@@ -44,8 +44,8 @@ TEST(CommandLine, OptionsFilesAndListsKeepTheirOrder)
 		{{"-", "a=b"}, HostAction::OpenWindow, {}, {File("-"), File("a=b")}},
 		{{"--help"}, HostAction::ShowHelp, {}, {}},
 		{{"--version"}, HostAction::ShowVersion, {}, {}},
-		{{"--install-file-manager-entries"}, HostAction::InstallEntries, {}, {}},
-		{{"--remove-file-manager-entries"}, HostAction::RemoveEntries, {}, {}},
+		{{"--install-file-manager-entries"}, HostAction::InstallMenuEntries, {}, {}},
+		{{"--remove-file-manager-entries"}, HostAction::RemoveMenuEntries, {}, {}},
 	};
 	for (const Case& test : cases) {
 		SCOPED_TRACE(testing::PrintToString(test.arguments));
@@ -83,7 +83,47 @@ TEST(CommandLine, UsageErrorsSayWhat)
 	}
 }
 
-TEST(PathList, NulSeparatedNamesComeBackWhole)
+// Whether a script was asked for is known even when the line is refused,
+// since its problems are then never shown in an alert.
+TEST(CommandLine, ScriptOptionsGoTogether)
+{
+	struct Case {
+		std::vector<const char*> arguments;
+		std::string error;		// "": accepted
+	} cases[] = {
+		{{"--template", "rm %F", "--output", "-", "a"}, ""},
+		{{"a", "--output=s.sh", "--run", "--template="}, ""},
+		{{"--output", "-", "--folder", "/d", "--template", "t"}, ""},
+		{{"--template", "t"}, "option '--template' needs '--output' too"},
+		{{"--output", "-"}, "option '--output' needs '--template' too"},
+		{{"--run", "a"}, "option '--run' needs '--template' and '--output'"},
+		{{"--run", "--template", "t", "--output", "-"}, "'--output -' writes none"},
+		{{"--folder", "/d", "--template", "t", "--output", "s.sh"}, "option '--folder' goes with '--output -' only"},
+		{{"--help", "--output", "-", "--template", "t"}, "do not go with --help"},
+		{{"--run=yes", "--template", "t", "--output", "s.sh"}, "option '--run' takes no value"},
+		{{"-x", "--template", "t", "--output", "s.sh"}, "unknown option '-x'"},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(testing::PrintToString(test.arguments));
+		host::CommandLine line;
+		std::string error;
+		EXPECT_EQ(Parse(test.arguments, &line, &error), test.error.empty()) << error;
+		EXPECT_NE(error.find(test.error), std::string::npos) << error;
+		EXPECT_TRUE(line.AsksForScript());
+		if (test.error.empty()) {
+			EXPECT_EQ(line.action, HostAction::WriteScript);
+		}
+	}
+	host::CommandLine line;
+	std::string error;
+	ASSERT_TRUE(Parse({"b", "--run", "--template", "cp %F x", "--output", "s.sh", "--", "--run"}, &line, &error));
+	EXPECT_EQ(line.scriptTemplate, "cp %F x");
+	EXPECT_EQ(line.output, "s.sh");
+	EXPECT_TRUE(line.run);
+	EXPECT_EQ(line.sources, (std::vector<PathSource>{File("b"), File("--run")}));
+}
+
+TEST(PathList, NulSeparatedNamesComeBackWholeHoweverTheBlocksAreCut)
 {
 	using namespace std::string_literals;
 	struct Case {
@@ -93,25 +133,57 @@ TEST(PathList, NulSeparatedNamesComeBackWhole)
 		{"", {}},
 		{"a\0b c\0"s, {"a", "b c"}},
 		{"a\0\0b"s, {"a", "b"}},
+		{"\0\0"s, {}},
 		{"line\nbreak\0'quote\"\0{x,y}"s, {"line\nbreak", "'quote\"", "{x,y}"}},
 	};
 	for (const Case& test : cases) {
-		// Appends to what is there.
-		std::vector<std::string> paths = {"before"}, expected = {"before"};
-		expected.insert(expected.end(), test.paths.begin(), test.paths.end());
-		host::SplitPathList(test.list, &paths);
-		EXPECT_EQ(paths, expected);
+		// Cut into two blocks at every place, and into blocks of one byte.
+		for (size_t cut = 0; cut <= test.list.size() + 1; cut++) {
+			SCOPED_TRACE(testing::PrintToString(test.list) + " cut at " + std::to_string(cut));
+			std::vector<std::string> paths;
+			host::PathListSplitter splitter([&](std::string_view path) { paths.emplace_back(path); });
+			if (cut <= test.list.size()) {
+				splitter.Add(std::string_view(test.list).substr(0, cut));
+				splitter.Add(std::string_view(test.list).substr(cut));
+			} else {
+				for (char c : test.list)
+					splitter.Add(std::string_view(&c, 1));
+			}
+			splitter.Finish();
+			EXPECT_EQ(paths, test.paths);
+		}
 	}
+}
+
+TEST(PathList, AListFileIsReadWholeInBlocks)
+{
+	TemporaryFolder folder;
+	// Enough paths that some lie across the reader's blocks.
+	std::string list;
+	std::vector<std::string> expected;
+	for (int i = 0; list.size() < 3 * 1024 * 1024; i++) {
+		expected.push_back("/some/folder/" + std::string(static_cast<size_t>(i % 200), 'x') + std::to_string(i));
+		list += expected.back() + '\0';
+	}
+	list += "last without a NUL";
+	expected.push_back("last without a NUL");
+	WriteWholeFile(folder / "list", list);
+	std::vector<std::string> paths;
+	std::string error;
+	ASSERT_TRUE(host::ReadPathList(folder / "list", [&](std::string_view path) { paths.emplace_back(path); },
+		&error)) << error;
+	EXPECT_EQ(paths, expected);
 }
 
 TEST(PathList, AListThatCannotBeReadIsAnError)
 {
 	TemporaryFolder folder;
 	std::vector<std::string> paths;
+	auto keep = [&](std::string_view path) { paths.emplace_back(path); };
 	std::string error;
-	EXPECT_FALSE(host::ReadPathList(folder / "absent", &paths, &error));
+	EXPECT_FALSE(host::ReadPathList(folder / "absent", keep, &error));
 	EXPECT_EQ(error, "'" + (folder / "absent") + "': No such file or directory");
-	EXPECT_FALSE(host::ReadPathList(folder.Path(), &paths, &error));
+	EXPECT_FALSE(host::ReadPathList(folder.Path(), keep, &error));
 	EXPECT_EQ(error, "'" + folder.Path() + "': Is a directory");
 	EXPECT_TRUE(paths.empty());
 }
@@ -132,7 +204,7 @@ TEST(Documentation, TheManPageCoversEveryOptionOfTheHelp)
 			options.insert(help.substr(at, end - at));
 		at = end;
 	}
-	EXPECT_EQ(options.size(), 6u);
+	EXPECT_EQ(options.size(), 9u);
 	for (const std::string& option : options) {
 		std::string escaped;
 		for (char c : option)

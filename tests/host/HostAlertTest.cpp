@@ -46,13 +46,28 @@ private:
 	int fSaved;
 };
 
-std::future<int> StartHost(std::vector<std::string> arguments)
+// How the command ended, and whether its alert was still up then.
+struct HostEnd {
+	int status;
+	bool alertStillUp;
+};
+
+bool KaltroAlertUp()
+{
+	display::DisplayDriver flushed(10s, display::DriverWait::AfterFlush);
+	std::vector<display::DriverAlert> up;
+	flushed.WaitForAlerts(0, &up);
+	return std::any_of(up.begin(), up.end(), [](const display::DriverAlert& alert) { return alert.title == "Kaltro"; });
+}
+
+std::future<HostEnd> StartHost(std::vector<std::string> arguments)
 {
 	return std::async(std::launch::async, [arguments = std::move(arguments)] {
 		std::vector<const char*> argv = {"kaltro"};
 		for (const std::string& argument : arguments)
 			argv.push_back(argument.c_str());
-		return host::RunHost(static_cast<int>(argv.size()), argv.data());
+		int status = host::RunHost(static_cast<int>(argv.size()), argv.data());
+		return HostEnd{status, KaltroAlertUp()};
 	});
 }
 
@@ -84,7 +99,7 @@ TEST(HostAlerts, ProblemsAlsoAppearInAnAlertWhenStandardErrorIsNoTerminal)
 		const std::string log = folder + "/errors";
 		int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 		ASSERT_GE(fd, 0);
-		std::future<int> status;
+		std::future<HostEnd> status;
 		{
 			RedirectedErrors redirected(fd);
 			status = StartHost(test.arguments);
@@ -94,12 +109,13 @@ TEST(HostAlerts, ProblemsAlsoAppearInAnAlertWhenStandardErrorIsNoTerminal)
 			EXPECT_EQ(alert.text, test.text);
 			EXPECT_EQ(alert.kind, B_WARNING_ALERT);
 			EXPECT_EQ(alert.buttons, std::vector<std::string>{"OK"});
-			EXPECT_EQ(status.wait_for(100ms), std::future_status::timeout) << "ended with the alert up";
 			ASSERT_TRUE(Driver().PressAlertButton("OK")) << Driver().LastError();
 			ASSERT_EQ(status.wait_for(10s), std::future_status::ready);
 		}
 		close(fd);
-		EXPECT_EQ(status.get(), test.status);
+		HostEnd end = status.get();
+		EXPECT_EQ(end.status, test.status);
+		EXPECT_FALSE(end.alertStillUp) << "ended with the alert up";
 		// Qt's offscreen platform adds notes of its own after it.
 		std::string printed = ReadFile(log);
 		EXPECT_EQ(printed.rfind("kaltro: " + test.text + "\n" + test.errors, 0), 0u) << printed;
@@ -120,7 +136,7 @@ TEST(HostAlerts, OnATerminalProblemsAreOnlyPrinted)
 	ASSERT_EQ(tcsetattr(terminal, TCSANOW, &mode), 0);
 	Driver();
 
-	std::future<int> status;
+	std::future<HostEnd> status;
 	{
 		RedirectedErrors redirected(terminal);
 		status = StartHost({"/nonexistent-kaltro/file"});
@@ -130,7 +146,7 @@ TEST(HostAlerts, OnATerminalProblemsAreOnlyPrinted)
 			Driver().PressAlertButton("OK");
 		ASSERT_TRUE(returned) << "an alert held the command";
 	}
-	EXPECT_EQ(status.get(), 1);
+	EXPECT_EQ(status.get().status, 1);
 	char buffer[256];
 	ssize_t got = read(master, buffer, sizeof buffer);
 	EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0),

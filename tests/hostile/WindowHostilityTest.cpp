@@ -25,10 +25,15 @@ protected:
 		window->Show();
 		fThread = window->Thread();
 		window->Unlock();
+		// Notes whether an alert was still up when the window's thread ended.
 		fWaiting = std::async(std::launch::async, [this] {
 			status_t exitValue;
 			wait_for_thread(fThread, &exitValue);
-		});
+			display::DisplayDriver flushed(10s, display::DriverWait::AfterFlush);
+			std::vector<display::DriverAlert> up;
+			flushed.WaitForAlerts(0, &up);
+			return !up.empty();
+		}).share();
 		ASSERT_TRUE(Driver().WaitForWindow(kTitle)) << Driver().LastError();
 	}
 
@@ -38,6 +43,7 @@ protected:
 			ASSERT_TRUE(Driver().PressCloseBox(kTitle));
 		}
 		EXPECT_EQ(fWaiting.wait_for(10s), std::future_status::ready);
+		EXPECT_TRUE(Driver().NothingShown()) << Driver().LastError();
 	}
 
 	bool Ended(std::chrono::milliseconds wait) { return fWaiting.wait_for(wait) == std::future_status::ready; }
@@ -46,7 +52,7 @@ protected:
 	entry_ref fStartDir;
 	BMessage fSelection;
 	thread_id fThread = -1;
-	std::future<void> fWaiting;
+	std::shared_future<bool> fWaiting;
 };
 
 TEST_F(OpenWindow, ClosedWhileAnAlertIsUpEndsOnceItIsDismissed)
@@ -56,9 +62,12 @@ TEST_F(OpenWindow, ClosedWhileAnAlertIsUpEndsOnceItIsDismissed)
 	ASSERT_TRUE(Driver().WaitForAlert(&alert)) << Driver().LastError();
 	ASSERT_TRUE(Driver().PressCloseBox(kTitle)) << Driver().LastError();
 	// The window's thread waits in the alert; the close comes after it.
-	EXPECT_FALSE(Ended(300ms));
+	display::DisplayDriver flushed(10s, display::DriverWait::AfterFlush);
+	EXPECT_TRUE(flushed.WaitForWindow(kTitle)) << "the window went with its alert up";
+	EXPECT_FALSE(Ended(0ms));
 	ASSERT_TRUE(Driver().PressAlertButton("OK")) << Driver().LastError();
-	EXPECT_TRUE(Ended(10s));
+	ASSERT_TRUE(Ended(10s));
+	EXPECT_FALSE(fWaiting.get()) << "the window ended with its alert up";
 	EXPECT_TRUE(Driver().WaitForWindowGone(kTitle));
 }
 

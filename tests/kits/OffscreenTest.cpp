@@ -63,6 +63,7 @@ protected:
 		}
 		EXPECT_TRUE(fEnd.deleted);
 		EXPECT_TRUE(fDriver->WaitForWindowGone(fTitle)) << fDriver->LastError();
+		EXPECT_TRUE(fDriver->NothingShown()) << fDriver->LastError();
 		std::string command = "rm -rf '" + fFolderPath + "'";
 		EXPECT_EQ(std::system(command.c_str()), 0);
 	}
@@ -127,6 +128,46 @@ TEST_F(Offscreen, ClickAfterTypingCommitsFirst)
 	ASSERT_TRUE(fDriver->CancelSavePanel()) << fDriver->LastError();
 }
 
+// Space presses what has the focus, and Return or Enter a focused button
+// too; in the field Enter commits, and no button is pressed by it there.
+TEST_F(Offscreen, KeysPressWhatHasTheFocus)
+{
+	using display::DriverKey;
+	struct Case {
+		const char* what;
+		const char* focus;
+		const char* typed;
+		DriverKey key;
+		Strings heard;
+	};
+	const Case cases[] = {
+		{"Return in the field commits", "field", "cp %F", DriverKey::Return, {"output:cp %F"}},
+		{"keypad Enter in the field commits", "field", " x", DriverKey::KeypadEnter, {"output:cp %F x"}},
+		{"Space on the check box ticks it", "check", "", DriverKey::Space, {"run:1"}},
+		{"Return on the check box does nothing", "check", "", DriverKey::Return, {}},
+		{"Space on the button presses it", "save", "", DriverKey::Space, {"save"}},
+		{"Return on the button presses it", "save", "", DriverKey::Return, {"save"}},
+		{"keypad Enter on the button presses it", "save", "", DriverKey::KeypadEnter, {"save"}},
+		{"Escape on the button does nothing", "save", "", DriverKey::Escape, {}},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.what);
+		ASSERT_TRUE(fDriver->FocusView(fTitle, test.focus)) << fDriver->LastError();
+		if (test.typed[0] != '\0') {
+			ASSERT_TRUE(fDriver->TypeText(fTitle, test.focus, test.typed)) << fDriver->LastError();
+		}
+		Heard();
+		ASSERT_TRUE(fDriver->PressKey(fTitle, test.key)) << fDriver->LastError();
+		EXPECT_EQ(Heard(), test.heard);
+		std::string focused;
+		ASSERT_TRUE(fDriver->FocusedView(fTitle, &focused)) << fDriver->LastError();
+		EXPECT_EQ(focused, test.focus);
+		if (test.heard == Strings{"save"}) {
+			ASSERT_TRUE(fDriver->CancelSavePanel()) << fDriver->LastError();
+		}
+	}
+}
+
 TEST_F(Offscreen, CheckBoxReportsEachChange)
 {
 	for (int32 expected : {1, 0, 1}) {
@@ -183,8 +224,8 @@ TEST_F(Offscreen, ClosingTheWindowWithThePanelOpenEndsCleanly)
 	status_t ignored;
 	ASSERT_EQ(wait_for_thread(fThread, &ignored), B_OK);
 	EXPECT_TRUE(fEnd.deleted);
-	DisplayDriver quick(std::chrono::milliseconds(300));
-	EXPECT_FALSE(quick.WaitForSavePanel(&panel));
+	DisplayDriver flushed(std::chrono::seconds(10), display::DriverWait::AfterFlush);
+	EXPECT_FALSE(flushed.WaitForSavePanel(&panel));
 }
 
 TEST_F(Offscreen, WindowOpensAtItsFrameAndOnlyItsWidthChanges)

@@ -144,46 +144,49 @@ TEST(RosterTest, AFailedStartIsTheResultOfLaunch)
 
 TEST(RunScriptTest, ShellGetsThePathAsItsOneArgument)
 {
-	testing_support::RecordingDisplay display;
 	TempFolder folder("kaltro run $x 'q' -");
 	// The probe takes its first argument as where to report.
 	const std::string path = folder.PathOf("a b;$(c) 'd'");
-	script_internal::RunScriptWith(ProbePath(), path.c_str());
+	EXPECT_EQ(script_internal::StartShellWith(ProbePath(), path.c_str()), ShellStart::Started);
 	ASSERT_TRUE(WaitForFile(path));
 	ProbeReport seen;
 	ASSERT_TRUE(ParseReport(ReadFile(path), &seen));
 	EXPECT_EQ(seen.argv0, ProbePath());
 	EXPECT_EQ(seen.args, std::vector<std::string>{});
-	EXPECT_EQ(Describe(display.Alerts()), "");
 }
 
-TEST(RunScriptTest, RefusedShellGivesItsAlertEveryTimeAndAMissingOneNothing)
+TEST(RunScriptTest, AMissingShellIsNoShellAndARefusedOneIsSaidBothWays)
 {
-	testing_support::RecordingDisplay display;
 	TempFolder folder;
 	WriteFile(folder.PathOf("script"), "#!/bin/sh\n\n");
 	WriteFile(folder.PathOf("not a shell"), "", 0644);
 	const std::string script = folder.PathOf("script");
+	const std::string refusing = folder.PathOf("not a shell");
 
+	EXPECT_EQ(script_internal::StartShellWith("/nonexistent-kaltro/sh", script.c_str()), ShellStart::NoShell);
+	EXPECT_EQ(script_internal::StartShellWith(refusing.c_str(), script.c_str()), ShellStart::Refused);
+
+	// RunScript, for callers other than the writer, shows the refusal itself.
+	testing_support::RecordingDisplay display;
 	script_internal::RunScriptWith("/nonexistent-kaltro/sh", script.c_str());
 	EXPECT_EQ(Describe(display.Alerts()), "");
-	script_internal::RunScriptWith(folder.PathOf("not a shell").c_str(), script.c_str());
-	script_internal::RunScriptWith(folder.PathOf("not a shell").c_str(), script.c_str());
+	script_internal::RunScriptWith(refusing.c_str(), script.c_str());
+	script_internal::RunScriptWith(refusing.c_str(), script.c_str());
 	EXPECT_EQ(Describe(display.Alerts()), AlertLine("Can't run script") + AlertLine("Can't run script"));
 	EXPECT_EQ(ReadFile(script), "#!/bin/sh\n\n");
 	EXPECT_EQ(ZombieChildren(), std::vector<pid_t>{});
 }
 
+// The writer with the real /bin/sh.
 class WriterLaunchTest : public testing::Test {
 protected:
-	void Save(const char* name, const char* tmpl, bool run)
+	SaveOutcome Save(const char* name, const char* tmpl, bool run)
 	{
 		BMessage request = SaveRequest(fFolder.Ref(), name);
 		BMessage selection = Selection({fFolder.Ref("entry")});
-		WriteScript(&request, &selection, tmpl, run);
+		return SaveScript(&request, &selection, tmpl, run).outcome;
 	}
 
-	testing_support::RecordingDisplay fDisplay;
 	TempFolder fFolder{"kaltro run $x 'q' {a,b} ;&|-"};
 };
 
@@ -193,10 +196,9 @@ TEST_F(WriterLaunchTest, FlagSetStartsOneShellOnTheScript)
 	const char* tmpl = "echo $$ $PPID $(cut -d' ' -f6 /proc/$$/stat) >> %P/runs; "
 					   "cat /proc/$$/cmdline > %P/cmdline.part; mv %P/cmdline.part %P/cmdline";
 	const std::string name = "run me $(x) 'q';&.sh";
-	Save("quiet.sh", tmpl, false);
-	Save(name.c_str(), tmpl, true);
+	EXPECT_EQ(Save("quiet.sh", tmpl, false), SaveOutcome::Written);
+	EXPECT_EQ(Save(name.c_str(), tmpl, true), SaveOutcome::Started);
 
-	// The quiet script would have run first, had it been started.
 	ASSERT_TRUE(WaitForFile(fFolder.PathOf("cmdline")));
 	const std::string script = fFolder.PathOf(name);
 	EXPECT_EQ(ReadFile(fFolder.PathOf("cmdline")), std::string("/bin/sh\0", 8) + script + std::string(1, '\0'));
@@ -213,29 +215,28 @@ TEST_F(WriterLaunchTest, FlagSetStartsOneShellOnTheScript)
 	EXPECT_EQ(info.st_mode & 0111, 0u);
 	ASSERT_TRUE(WaitForEnd(shell));
 	EXPECT_EQ(ZombieChildren(), std::vector<pid_t>{});
-	EXPECT_EQ(Describe(fDisplay.Alerts()), "");
 }
 
 TEST_F(WriterLaunchTest, SecondShellStartsWhileTheFirstStillRuns)
 {
-	Save("first.sh", "echo $$ > %P/first.part; mv %P/first.part %P/first; "
-					 "while [ ! -e %P/release ]; do sleep 0.02; done", true);
+	ASSERT_EQ(Save("first.sh", "echo $$ > %P/first.part; mv %P/first.part %P/first; "
+						 "while [ ! -e %P/release ]; do sleep 0.02; done", true),
+		SaveOutcome::Started);
 	ASSERT_TRUE(WaitForFile(fFolder.PathOf("first")));
 	pid_t first = std::atoi(ReadFile(fFolder.PathOf("first")).c_str());
 
-	auto second = std::async(std::launch::async, [&] { Save("second.sh", "echo $$ > %P/second", true); });
+	auto second = std::async(std::launch::async, [&] { return Save("second.sh", "echo $$ > %P/second", true); });
 	bool returned = second.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
 	bool secondRan = WaitForFile(fFolder.PathOf("second"));
 	bool firstRunning = !WaitForEnd(first, std::chrono::milliseconds(0));
 	WriteFile(fFolder.PathOf("release"), "");
-	second.wait();
+	EXPECT_EQ(second.get(), SaveOutcome::Started);
 
 	EXPECT_TRUE(returned) << "the second save waited for the first shell";
 	EXPECT_TRUE(secondRan);
 	EXPECT_TRUE(firstRunning);
 	EXPECT_TRUE(WaitForEnd(first));
 	EXPECT_EQ(ZombieChildren(), std::vector<pid_t>{});
-	EXPECT_EQ(Describe(fDisplay.Alerts()), "");
 }
 
 }	// namespace

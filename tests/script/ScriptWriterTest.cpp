@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "WriterSupport.h"
 
 using namespace script_test;
+using namespace std::string_literals;
 
 namespace {
 
@@ -37,19 +39,30 @@ std::vector<std::string> Names(const std::string& folder)
 	return names;
 }
 
+// Saves with no display at all: what happened is in the outcome, and the
+// shell is a recorder, so "nothing was started" needs no waiting.
 class WriterTest : public testing::Test {
 protected:
-	void Write(const entry_ref& folder, const char* name, const std::vector<entry_ref>& refs,
+	SaveResult Save(const BMessage* request, const BMessage* selection, const char* tmpl, bool run)
+	{
+		return SaveScript(request, selection, tmpl, run, [this](const char* path) {
+			fStarted.push_back(path);
+			fContentAtStart = ReadFile(path);
+			return fStartAnswer;
+		});
+	}
+
+	SaveResult Save(const entry_ref& folder, const char* name, const std::vector<entry_ref>& refs,
 		const char* tmpl, bool run = false)
 	{
 		BMessage request = SaveRequest(folder, name);
 		BMessage selection = Selection(refs);
-		WriteScript(&request, &selection, tmpl, run);
+		return Save(&request, &selection, tmpl, run);
 	}
 
-	std::string Alerts() const { return Describe(fDisplay.Alerts()); }
-
-	testing_support::RecordingDisplay fDisplay;
+	std::vector<std::string> fStarted;
+	std::string fContentAtStart;
+	ShellStart fStartAnswer = ShellStart::Started;
 	// Blanks and shell characters in every path the writer sees.
 	TempFolder fFolder{"kaltro writer $x 'q' {a,b} -"};
 };
@@ -65,11 +78,13 @@ TEST_F(WriterTest, OneLinePerEntryInOrderNumberedFromOne)
 		  "cp c\\$ /backup/3.bak\n";
 
 	// Each save reads the selection afresh and numbers from 1.
-	Write(fFolder.Ref(), "one.sh", refs, "cp %F /backup/%N.bak");
-	Write(fFolder.Ref(), "two.sh", refs, "cp %F /backup/%N.bak");
-	EXPECT_EQ(ReadFile(fFolder.PathOf("one.sh")), expected);
-	EXPECT_EQ(ReadFile(fFolder.PathOf("two.sh")), expected);
-	EXPECT_EQ(Alerts(), "");
+	for (const char* name : {"one.sh", "two.sh"}) {
+		SaveResult saved = Save(fFolder.Ref(), name, refs, "cp %F /backup/%N.bak");
+		EXPECT_EQ(saved.outcome, SaveOutcome::Written);
+		EXPECT_EQ(saved.scriptPath, fFolder.PathOf(name));
+		EXPECT_EQ(ReadFile(fFolder.PathOf(name)), expected);
+	}
+	EXPECT_EQ(fStarted, std::vector<std::string>{});
 
 	struct stat info;
 	ASSERT_EQ(stat(fFolder.PathOf("one.sh").c_str(), &info), 0);
@@ -79,12 +94,12 @@ TEST_F(WriterTest, OneLinePerEntryInOrderNumberedFromOne)
 TEST_F(WriterTest, FolderPathEscapedAndBlankTemplateKept)
 {
 	WriteFile(fFolder.PathOf("f"), "");
-	Write(fFolder.Ref(), "s.sh", {fFolder.Ref("f")}, "ls %P");
+	EXPECT_EQ(Save(fFolder.Ref(), "s.sh", {fFolder.Ref("f")}, "ls %P").outcome, SaveOutcome::Written);
 	EXPECT_EQ(ReadFile(fFolder.PathOf("s.sh")), kHeader + "ls " + EscapeForShell(fFolder.Path()) + "\n");
 
-	Write(fFolder.Ref(), "blank.sh", {fFolder.Ref("f"), fFolder.Ref("f")}, "   ");
+	EXPECT_EQ(Save(fFolder.Ref(), "blank.sh", {fFolder.Ref("f"), fFolder.Ref("f")}, "   ").outcome,
+		SaveOutcome::Written);
 	EXPECT_EQ(ReadFile(fFolder.PathOf("blank.sh")), kHeader + "   \n   \n");
-	EXPECT_EQ(Alerts(), "");
 }
 
 TEST_F(WriterTest, SelectionWithoutRefsGivesTheHeaderAlone)
@@ -95,10 +110,9 @@ TEST_F(WriterTest, SelectionWithoutRefsGivesTheHeaderAlone)
 	for (BMessage* selection : {&empty, &wrongType, static_cast<BMessage*>(nullptr)}) {
 		WriteFile(fFolder.PathOf("s.sh"), "old content");
 		BMessage request = SaveRequest(fFolder.Ref(), "s.sh");
-		WriteScript(&request, selection, "echo %F", false);
+		EXPECT_EQ(Save(&request, selection, "echo %F", false).outcome, SaveOutcome::Written);
 		EXPECT_EQ(ReadFile(fFolder.PathOf("s.sh")), kHeader);
 	}
-	EXPECT_EQ(Alerts(), "");
 }
 
 TEST_F(WriterTest, SelectedLinksGiveTheirTargetsNameButALinkedFolderKeepsItsPath)
@@ -111,12 +125,13 @@ TEST_F(WriterTest, SelectedLinksGiveTheirTargetsNameButALinkedFolderKeepsItsPath
 	MakeLink("link", fFolder.PathOf("chain"));
 	MakeLink("files", fFolder.PathOf("folder link"));
 
-	Write(fFolder.Ref("linked folder"), "s.sh",
+	SaveResult saved = Save(fFolder.Ref("linked folder"), "s.sh",
 		{fFolder.Ref("link"), fFolder.Ref("chain"), fFolder.Ref("folder link")}, "%P %F");
+	EXPECT_EQ(saved.outcome, SaveOutcome::Written);
+	EXPECT_EQ(saved.scriptPath, fFolder.PathOf("linked folder/s.sh"));
 	const std::string folder = EscapeForShell(fFolder.PathOf("linked folder"));
 	EXPECT_EQ(ReadFile(fFolder.PathOf("real/s.sh")),
 		kHeader + folder + " target.txt\n" + folder + " target.txt\n" + folder + " files\n");
-	EXPECT_EQ(Alerts(), "");
 }
 
 // The root folder has no name, and an empty %F would make "rm -rf %P/%F"
@@ -134,10 +149,9 @@ TEST_F(WriterTest, EntriesThatLeadNowhereOrToTheRootKeepTheirOwnNames)
 		fFolder.Ref("above root")};
 	std::filesystem::remove(fFolder.PathOf("gone"));
 
-	Write(fFolder.Ref(), "s.sh", refs, "echo %N %F");
+	EXPECT_EQ(Save(fFolder.Ref(), "s.sh", refs, "echo %N %F").outcome, SaveOutcome::Written);
 	EXPECT_EQ(ReadFile(fFolder.PathOf("s.sh")),
 		kHeader + "echo 1 dangling\necho 2 loop1\necho 3 gone\necho 4 x\necho 5 root\necho 6 above\\ root\n");
-	EXPECT_EQ(Alerts(), "");
 }
 
 TEST_F(WriterTest, ExistingFileIsReplacedKeepingItsModeAndOwner)
@@ -154,7 +168,7 @@ TEST_F(WriterTest, ExistingFileIsReplacedKeepingItsModeAndOwner)
 	struct stat before;
 	ASSERT_EQ(stat(path.c_str(), &before), 0);
 
-	Write(fFolder.Ref(), "s.sh", {fFolder.Ref("f")}, "cat %F");
+	EXPECT_EQ(Save(fFolder.Ref(), "s.sh", {fFolder.Ref("f")}, "cat %F").outcome, SaveOutcome::Written);
 	EXPECT_EQ(ReadFile(path), kHeader + "cat f\n");
 	struct stat after;
 	ASSERT_EQ(stat(path.c_str(), &after), 0);
@@ -163,7 +177,6 @@ TEST_F(WriterTest, ExistingFileIsReplacedKeepingItsModeAndOwner)
 	EXPECT_EQ(after.st_uid, before.st_uid);
 	EXPECT_EQ(after.st_gid, before.st_gid);
 	EXPECT_EQ(Names(fFolder.Path()), (std::vector<std::string>{"f", "s.sh"}));
-	EXPECT_EQ(Alerts(), "");
 }
 
 TEST_F(WriterTest, NewFileGetsTheUsualModeLessTheUmask)
@@ -173,13 +186,13 @@ TEST_F(WriterTest, NewFileGetsTheUsualModeLessTheUmask)
 		SCOPED_TRACE(mask);
 		mode_t old = umask(mask);
 		const std::string name = "new" + std::to_string(mask) + ".sh";
-		Write(fFolder.Ref(), name.c_str(), {fFolder.Ref("f")}, "cat %F");
+		SaveOutcome outcome = Save(fFolder.Ref(), name.c_str(), {fFolder.Ref("f")}, "cat %F").outcome;
 		umask(old);
+		EXPECT_EQ(outcome, SaveOutcome::Written);
 		struct stat info;
 		ASSERT_EQ(stat(fFolder.PathOf(name).c_str(), &info), 0);
 		EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
 	}
-	EXPECT_EQ(Alerts(), "");
 }
 
 // What is under the name is replaced by the script, never written through:
@@ -208,7 +221,7 @@ TEST_F(WriterTest, LinksFifosAndSocketsUnderTheNameAreReplaced)
 		expected += line;
 	for (const char* name : {"live", "dangling", "full", "fifo", "socket"}) {
 		SCOPED_TRACE(name);
-		Write(fFolder.Ref(), name, refs, "echo %F");
+		EXPECT_EQ(Save(fFolder.Ref(), name, refs, "echo %F").outcome, SaveOutcome::Written);
 		struct stat info;
 		ASSERT_EQ(lstat(fFolder.PathOf(name).c_str(), &info), 0);
 		EXPECT_TRUE(S_ISREG(info.st_mode));
@@ -218,7 +231,6 @@ TEST_F(WriterTest, LinksFifosAndSocketsUnderTheNameAreReplaced)
 	EXPECT_EQ(ReadFile(elsewhere.PathOf("target")), "target's own");
 	EXPECT_EQ(Names(elsewhere.Path()), std::vector<std::string>{"target"});
 	EXPECT_EQ(Names(fFolder.Path()), (std::vector<std::string>{"dangling", "fifo", "full", "live", "socket"}));
-	EXPECT_EQ(Alerts(), "");
 }
 
 TEST_F(WriterTest, ReadOnlyFileAndDeviceUnderTheNameAreLeftAlone)
@@ -237,19 +249,34 @@ TEST_F(WriterTest, ReadOnlyFileAndDeviceUnderTheNameAreLeftAlone)
 	std::string result = InChild([&]() -> std::string {
 		if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
 			return "cannot give up root's privileges";
-		BMessage selection = Selection({fFolder.Ref("x")});
-		BMessage request = SaveRequest(fFolder.Ref(), "read only.sh");
-		WriteScript(&request, &selection, "echo %F", true);
-		return Describe(fDisplay.Alerts());
+		SaveResult saved = Save(fFolder.Ref(), "read only.sh", {fFolder.Ref("x")}, "echo %F", true);
+		return std::string(OutcomeName(saved.outcome)) + " " + saved.scriptPath + ", started "
+			+ std::to_string(fStarted.size());
 	});
-	EXPECT_EQ(result, AlertLine("Can't create script file"));
+	EXPECT_EQ(result, "CannotCreate " + readOnly + ", started 0");
 	EXPECT_EQ(ReadFile(readOnly), "old");
 	if (root) {
-		Write(fFolder.Ref(), "null", {fFolder.Ref("x")}, "echo %F", true);
-		EXPECT_EQ(Alerts(), AlertLine("Can't create script file"));
+		EXPECT_EQ(Save(fFolder.Ref(), "null", {fFolder.Ref("x")}, "echo %F", true).outcome,
+			SaveOutcome::CannotCreate);
+		EXPECT_EQ(fStarted, std::vector<std::string>{});
 		struct stat info;
 		ASSERT_EQ(lstat(fFolder.PathOf("null").c_str(), &info), 0);
 		EXPECT_TRUE(S_ISCHR(info.st_mode));
+	}
+}
+
+// Root could otherwise put a plain file in place of /dev/stdout. A name
+// that is not there keeps the test harmless should the refusal break.
+TEST_F(WriterTest, NothingIsSavedInTheDeviceFolder)
+{
+	const std::string name = "kaltro-writer-test-" + std::to_string(getpid()) + ".sh";
+	SaveResult saved = Save(script_test::RefFor("/dev"), name.c_str(), {fFolder.Ref("x")}, "echo %F", true);
+	EXPECT_EQ(saved.outcome, SaveOutcome::CannotCreate);
+	EXPECT_EQ(fStarted, std::vector<std::string>{});
+	struct stat info;
+	if (lstat(("/dev/" + name).c_str(), &info) == 0) {
+		unlink(("/dev/" + name).c_str());
+		ADD_FAILURE() << "a script was saved in /dev";
 	}
 }
 
@@ -264,23 +291,26 @@ TEST_F(WriterTest, PathsAndLinesOfAnyLength)
 	const std::string name(250, 's');
 	const std::string tmpl = std::string(600, 'x') + " %P/%F";
 
-	Write(RefFor(folder), name.c_str(), {entry_ref(folder.c_str(), leaf.c_str())}, tmpl.c_str());
+	SaveResult saved = Save(RefFor(folder), name.c_str(), {entry_ref(folder.c_str(), leaf.c_str())}, tmpl.c_str());
+	EXPECT_EQ(saved.outcome, SaveOutcome::Written);
+	EXPECT_EQ(saved.scriptPath, folder + "/" + name);
 	EXPECT_EQ(ReadFile(folder + "/" + name),
 		kHeader + std::string(600, 'x') + " " + EscapeForShell(folder) + "/" + EscapeForShell(leaf) + "\n");
-	EXPECT_EQ(Alerts(), "");
 }
 
-TEST_F(WriterTest, EmptyTemplateShowsItsAlertAndTouchesNothing)
+TEST_F(WriterTest, EmptyTemplateTouchesNothing)
 {
 	WriteFile(fFolder.PathOf("keep.sh"), "old");
-	Write(fFolder.Ref(), "keep.sh", {fFolder.Ref("keep.sh")}, "", true);
-	Write(fFolder.Ref(), "keep.sh", {fFolder.Ref("keep.sh")}, nullptr, true);
+	EXPECT_EQ(Save(fFolder.Ref(), "keep.sh", {fFolder.Ref("keep.sh")}, "", true).outcome,
+		SaveOutcome::EmptyTemplate);
+	EXPECT_EQ(Save(fFolder.Ref(), "keep.sh", {fFolder.Ref("keep.sh")}, nullptr, true).outcome,
+		SaveOutcome::EmptyTemplate);
 	BMessage noFolder;
-	WriteScript(&noFolder, nullptr, "", false);	// tested before the request is read
+	// Tested before the request is read.
+	EXPECT_EQ(Save(&noFolder, nullptr, "", false).outcome, SaveOutcome::EmptyTemplate);
 	EXPECT_EQ(ReadFile(fFolder.PathOf("keep.sh")), "old");
 	EXPECT_EQ(Names(fFolder.Path()), std::vector<std::string>{"keep.sh"});
-	const std::string alert = AlertLine("Output must be something...", "info");
-	EXPECT_EQ(Alerts(), alert + alert + alert);
+	EXPECT_EQ(fStarted, std::vector<std::string>{});
 }
 
 TEST_F(WriterTest, RequestThatNamesNoFileDoesNothing)
@@ -292,10 +322,13 @@ TEST_F(WriterTest, RequestThatNamesNoFileDoesNothing)
 	noName.AddRef("directory", &folder);
 	BMessage neither(B_SAVE_REQUESTED);
 	BMessage selection = Selection({fFolder.Ref("x")});
-	for (BMessage* request : {&noDirectory, &noName, &neither, static_cast<BMessage*>(nullptr)})
-		WriteScript(request, &selection, "echo %F", true);
+	for (BMessage* request : {&noDirectory, &noName, &neither, static_cast<BMessage*>(nullptr)}) {
+		SaveResult saved = Save(request, &selection, "echo %F", true);
+		EXPECT_EQ(saved.outcome, SaveOutcome::NoTarget);
+		EXPECT_EQ(saved.scriptPath, "");
+	}
 	EXPECT_EQ(Names(fFolder.Path()), std::vector<std::string>{});
-	EXPECT_EQ(Alerts(), "");
+	EXPECT_EQ(fStarted, std::vector<std::string>{});
 }
 
 TEST_F(WriterTest, FileThatCannotBeCreated)
@@ -315,27 +348,12 @@ TEST_F(WriterTest, FileThatCannotBeCreated)
 	};
 	for (const Case& row : cases) {
 		SCOPED_TRACE(row.why);
-		size_t before = fDisplay.Alerts().size();
-		Write(row.folder, row.name, {fFolder.Ref("sub")}, "echo %F", true);
-		ASSERT_EQ(fDisplay.Alerts().size(), before + 1);
-		EXPECT_EQ(Describe({fDisplay.Alerts().back()}), AlertLine("Can't create script file"));
+		EXPECT_EQ(Save(row.folder, row.name, {fFolder.Ref("sub")}, "echo %F", true).outcome,
+			SaveOutcome::CannotCreate);
 	}
 	EXPECT_FALSE(Exists("/tmp/kaltro-elsewhere.sh"));
 	EXPECT_EQ(Names(fFolder.Path()), std::vector<std::string>{"sub"});
-}
-
-// After a failed save, a save that works and is started; once its shell has
-// run, a shell of the failed save would have had its time as well.
-std::string StartedAfterControl(testing_support::RecordingDisplay& display, const std::string& writable,
-	const std::string& marker)
-{
-	size_t alerts = display.Alerts().size();
-	BMessage request = SaveRequest(RefFor(writable), "control.sh");
-	BMessage selection = Selection({RefFor(writable + "/x")});
-	WriteScript(&request, &selection, ": > %P/control", true);
-	if (display.Alerts().size() != alerts || !WaitForFile(writable + "/control"))
-		return "control failed";
-	return Exists(marker) ? "started" : "not started";
+	EXPECT_EQ(fStarted, std::vector<std::string>{});
 }
 
 TEST_F(WriterTest, ShortWriteLeavesTheOldScriptAndNothingIsStarted)
@@ -351,16 +369,17 @@ TEST_F(WriterTest, ShortWriteLeavesTheOldScriptAndNothingIsStarted)
 		getrlimit(RLIMIT_FSIZE, &previous);
 		rlimit low = {limit, previous.rlim_max};
 		setrlimit(RLIMIT_FSIZE, &low);
-		BMessage request = SaveRequest(fFolder.Ref(), "s.sh");
-		BMessage selection = Selection({fFolder.Ref("a"), fFolder.Ref("b"), fFolder.Ref("c")});
-		WriteScript(&request, &selection, ": > %P/ran_%N", true);
+		SaveResult saved
+			= Save(fFolder.Ref(), "s.sh", {fFolder.Ref("a"), fFolder.Ref("b"), fFolder.Ref("c")},
+				": > %P/ran_%N", true);
 		setrlimit(RLIMIT_FSIZE, &previous);
-		std::string out = Describe(fDisplay.Alerts());
+		std::string out = std::string(OutcomeName(saved.outcome))
+			+ (saved.status == status_from_errno(EFBIG) ? " for EFBIG\n" : " for another reason\n");
 		for (const std::string& name : Names(folder))
 			out += name + "\n";
-		return out + StartedAfterControl(fDisplay, folder, folder + "/ran_1");
+		return out + "started " + std::to_string(fStarted.size());
 	});
-	EXPECT_EQ(result, AlertLine("Can't write script file") + "s.sh\nnot started");
+	EXPECT_EQ(result, "CannotWrite for EFBIG\ns.sh\nstarted 0");
 	EXPECT_EQ(ReadFile(folder + "/s.sh"), old);
 }
 
@@ -385,59 +404,186 @@ TEST_F(WriterTest, WithoutUnnamedFilesATemporaryNameServesAndGoesOnFailure)
 		getrlimit(RLIMIT_FSIZE, &previous);
 		rlimit low = {20, previous.rlim_max};
 		setrlimit(RLIMIT_FSIZE, &low);
-		BMessage request = SaveRequest(fFolder.Ref(), "s.sh");
-		BMessage selection = Selection({fFolder.Ref("a"), fFolder.Ref("b")});
-		WriteScript(&request, &selection, "echo %F", false);
+		const std::vector<entry_ref> refs = {fFolder.Ref("a"), fFolder.Ref("b")};
+		out += OutcomeName(Save(fFolder.Ref(), "s.sh", refs, "echo %F").outcome) + "\n"s;
 		out += ReadFile(folder + "/s.sh") == old ? "old kept\n" : "old changed\n";
 		for (const std::string& name : Names(folder))
 			out += name + "\n";
 		setrlimit(RLIMIT_FSIZE, &previous);
-		WriteScript(&request, &selection, "echo %F", false);
+		out += OutcomeName(Save(fFolder.Ref(), "s.sh", refs, "echo %F").outcome) + "\n"s;
 		out += ReadFile(folder + "/s.sh");
 		struct stat info;
 		stat((folder + "/s.sh").c_str(), &info);
 		out += std::to_string(info.st_mode & 07777) + "\n";
 		for (const std::string& name : Names(folder))
 			out += name + "\n";
-		return out + Describe(fDisplay.Alerts());
+		return out;
 	});
 	if (result.starts_with("skip: "))
 		GTEST_SKIP() << result.substr(6);
-	EXPECT_EQ(result, "old kept\ns.sh\n" + kHeader + "echo a\necho b\n" + std::to_string(0750) + "\ns.sh\n"
-		+ AlertLine("Can't write script file"));
+	EXPECT_EQ(result, "CannotWrite\nold kept\ns.sh\nWritten\n" + kHeader + "echo a\necho b\n"
+		+ std::to_string(0750) + "\ns.sh\n");
 }
 
-TEST_F(WriterTest, ReadOnlyFolderGivesItsAlertAndNothingIsStarted)
+TEST_F(WriterTest, ReadOnlyFolderCannotTakeAScriptAndNothingIsStarted)
 {
 	// Mode bits do not stop root, so the save runs in a child that has given
 	// up its privileges.
 	const std::string readOnly = fFolder.PathOf("read only");
-	const std::string writable = fFolder.PathOf("writable");
 	std::filesystem::create_directories(readOnly);
-	std::filesystem::create_directories(writable);
-	const std::string marker = writable + "/started";
-	WriteFile(readOnly + "/old.sh", "#!/bin/sh\n\n: > " + EscapeForShell(marker) + "\n");
+	WriteFile(readOnly + "/old.sh", "#!/bin/sh\n\necho old\n");
 	chmod(fFolder.Path().c_str(), 0755);
 	chmod(readOnly.c_str(), 0555);
-	chmod(writable.c_str(), 0777);
 
 	std::string result = InChild([&]() -> std::string {
 		if (geteuid() == 0) {
 			if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
 				return "skip: cannot give up root's privileges here";
 		}
-		BMessage selection = Selection({RefFor(readOnly + "/old.sh")});
+		std::string out;
 		for (const char* name : {"old.sh", "new.sh"}) {
-			BMessage request = SaveRequest(RefFor(readOnly), name);
-			WriteScript(&request, &selection, "echo %F", true);
+			SaveResult saved = Save(RefFor(readOnly), name, {RefFor(readOnly + "/old.sh")}, "echo %F", true);
+			out += OutcomeName(saved.outcome) + (saved.status == B_PERMISSION_DENIED ? " "s : "(other reason) "s);
 		}
-		return Describe(fDisplay.Alerts()) + StartedAfterControl(fDisplay, writable, marker);
+		return out + "started " + std::to_string(fStarted.size());
 	});
 	if (result.starts_with("skip: "))
 		GTEST_SKIP() << result.substr(6);
-	const std::string alert = AlertLine("Can't create script file");
-	EXPECT_EQ(result, alert + alert + "not started");
+	EXPECT_EQ(result, "CannotCreate CannotCreate started 0");
 	EXPECT_EQ(Names(readOnly), std::vector<std::string>{"old.sh"});
+	EXPECT_EQ(ReadFile(readOnly + "/old.sh"), "#!/bin/sh\n\necho old\n");
+}
+
+// The shell is asked for once, on the whole script under its name, and
+// what it answers is the outcome.
+TEST_F(WriterTest, RunFlagStartsTheShellOnceOnTheWholeScript)
+{
+	struct Case {
+		ShellStart answer;
+		SaveOutcome outcome;
+	};
+	const Case cases[] = {
+		{ShellStart::Started, SaveOutcome::Started},
+		{ShellStart::NoShell, SaveOutcome::NoShell},
+		{ShellStart::Refused, SaveOutcome::CannotRun},
+	};
+	const std::vector<entry_ref> refs = {fFolder.Ref("a"), fFolder.Ref("b")};
+	const std::string script = kHeader + "echo a\necho b\n";
+	for (const Case& row : cases) {
+		SCOPED_TRACE(OutcomeName(row.outcome));
+		fStarted.clear();
+		fStartAnswer = row.answer;
+		SaveResult saved = Save(fFolder.Ref(), "run me.sh", refs, "echo %F", true);
+		EXPECT_EQ(saved.outcome, row.outcome);
+		EXPECT_EQ(fStarted, std::vector<std::string>{fFolder.PathOf("run me.sh")});
+		EXPECT_EQ(fContentAtStart, script);
+		EXPECT_EQ(ReadFile(fFolder.PathOf("run me.sh")), script) << "a failed start keeps the script";
+	}
+	fStarted.clear();
+	EXPECT_EQ(Save(fFolder.Ref(), "quiet.sh", refs, "echo %F", false).outcome, SaveOutcome::Written);
+	EXPECT_EQ(fStarted, std::vector<std::string>{});
+}
+
+// Bytes kept in memory; fails every write from the given one on.
+class MemoryOutput : public ScriptOutput {
+public:
+	explicit MemoryOutput(int failFrom = -1) : fFailFrom(failFrom) {}
+
+	status_t Write(std::string_view bytes) override
+	{
+		if (fFailFrom >= 0 && fWrites++ >= fFailFrom) {
+			fCallsAfterFailure += fFailed ? 1 : 0;
+			fFailed = true;
+			return B_DEVICE_FULL;
+		}
+		fBytes += bytes;
+		return B_OK;
+	}
+
+	std::string fBytes;
+	int fCallsAfterFailure = 0;
+
+private:
+	int fFailFrom;
+	int fWrites = 0;
+	bool fFailed = false;
+};
+
+// The text alone, as a stream gets it, is what a save puts in the file.
+TEST_F(WriterTest, ScriptTextGoesToAnyOutputAndStopsAtItsFirstFailure)
+{
+	WriteFile(fFolder.PathOf("target"), "");
+	MakeLink("target", fFolder.PathOf("link"));
+	BMessage selection = Selection({fFolder.Ref("a b"), fFolder.Ref("link"), fFolder.Ref("-c")});
+	const char* tmpl = "mv %F %P/%N.old";
+	ASSERT_EQ(Save(fFolder.Ref(), "s.sh", {fFolder.Ref("a b"), fFolder.Ref("link"), fFolder.Ref("-c")}, tmpl).outcome,
+		SaveOutcome::Written);
+
+	MemoryOutput memory;
+	EXPECT_EQ(WriteScriptText(memory, &selection, tmpl, fFolder.Path()), B_OK);
+	EXPECT_EQ(memory.fBytes, ReadFile(fFolder.PathOf("s.sh")));
+	const std::string folder = EscapeForShell(fFolder.Path());
+	EXPECT_EQ(memory.fBytes, kHeader + "mv a\\ b " + folder + "/1.old\nmv target " + folder
+		+ "/2.old\nmv ./-c " + folder + "/3.old\n");
+
+	for (int failFrom : {0, 1}) {
+		SCOPED_TRACE(failFrom);
+		MemoryOutput failing(failFrom);
+		EXPECT_EQ(WriteScriptText(failing, &selection, tmpl, fFolder.Path()), B_DEVICE_FULL);
+		EXPECT_EQ(failing.fCallsAfterFailure, 0);
+		EXPECT_EQ(failing.fBytes, memory.fBytes.substr(0, failing.fBytes.size()));
+	}
+}
+
+// The window's road: each outcome shows its alert, or nothing.
+class WriterAlertTest : public testing::Test {
+protected:
+	std::string Alerts() const { return Describe(fDisplay.Alerts()); }
+
+	testing_support::RecordingDisplay fDisplay;
+	TempFolder fFolder;
+};
+
+TEST_F(WriterAlertTest, OneTableMapsEachOutcomeToItsAlert)
+{
+	struct Case {
+		SaveOutcome outcome;
+		std::string alert;
+	};
+	const Case cases[] = {
+		{SaveOutcome::Written, ""},
+		{SaveOutcome::Started, ""},
+		{SaveOutcome::NoShell, ""},
+		{SaveOutcome::NoTarget, ""},
+		{SaveOutcome::EmptyTemplate, AlertLine("Output must be something...", "info")},
+		{SaveOutcome::CannotCreate, AlertLine("Can't create script file")},
+		{SaveOutcome::CannotWrite, AlertLine("Can't write script file")},
+		{SaveOutcome::CannotRun, AlertLine("Can't run script")},
+	};
+	for (const Case& row : cases) {
+		SCOPED_TRACE(OutcomeName(row.outcome));
+		size_t before = fDisplay.Alerts().size();
+		ShowSaveOutcome(row.outcome);
+		std::vector<display::AlertRequest> alerts = fDisplay.Alerts();
+		EXPECT_EQ(Describe({alerts.begin() + static_cast<std::ptrdiff_t>(before), alerts.end()}), row.alert);
+	}
+}
+
+TEST_F(WriterAlertTest, WriteScriptShowsWhatItsSaveCameTo)
+{
+	WriteFile(fFolder.PathOf("a"), "");
+	BMessage selection = Selection({fFolder.Ref("a")});
+	BMessage good = SaveRequest(fFolder.Ref(), "s.sh");
+	BMessage missingFolder = SaveRequest(fFolder.Ref("missing"), "s.sh");
+	BMessage noName = SaveRequest(fFolder.Ref(), nullptr);
+
+	WriteScript(&good, &selection, "", false);
+	WriteScript(&missingFolder, &selection, "echo %F", false);
+	WriteScript(&noName, &selection, "echo %F", false);
+	EXPECT_EQ(Alerts(), AlertLine("Output must be something...", "info") + AlertLine("Can't create script file"));
+	WriteScript(&good, &selection, "echo %F", false);
+	EXPECT_EQ(ReadFile(fFolder.PathOf("s.sh")), kHeader + "echo a\n");
+	EXPECT_EQ(fDisplay.Alerts().size(), 2u);
 }
 
 }	// namespace

@@ -1,12 +1,13 @@
-// The written script, run by every shell that may be /bin/sh, hands each
-// hostile name to a command as exactly one argument equal to the name.
+// The written script, run by every shell that may be /bin/sh and in two
+// locales, hands each hostile name to a command as exactly its text,
+// wherever the template puts it: unquoted, after backslashes, in double and
+// single quotes, in $( ) and backquotes, and in comments. One script per
+// shell holds every case, as shell start-ups are what costs.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
-#include "RecordingDisplay.h"
 #include "ScriptWriter.h"
 #include "TemplateExpansion.h"
 #include "TestFiles.h"
@@ -15,31 +16,6 @@
 using namespace script_test;
 
 namespace {
-
-std::vector<std::string> HostileNames()
-{
-	std::set<std::string> names;
-	for (int byte = 1; byte < 256; byte++) {
-		if (byte == '/')
-			continue;
-		std::string c(1, static_cast<char>(byte));
-		if (c != ".")
-			names.insert(c);
-		names.insert("a" + c + "b");
-	}
-	for (const char* name : {"a{b,c}", "{a,b}", "{}", "a{1..3}", "{", "}", ",", "a,b", "-rf", "-", "--", "-n", "-e",
-			 "--help", "~", "~root", "~+", "=x", "a=b", "#x", "#", "\n", "x\ny", "\n\n", "\r", "x\r\ny", "\xff\xfe",
-			 "\xc3(", "\xe2\x82", "\x80", "\xc0\xaf", " ", "  ", "\t", " \t ", "$(touch x)", "`touch x`", "$HOME",
-			 "${x}", "$'x'", "a;b", "a|b", "a&b", "!x", "^x", "%F", "%%", "'", "\"", "\\", "a\\nb", "\\'", "'\\''",
-			 "*", "[a]", "?", "!(x)", "@(x)", "+(x)", "a\x7f" "b", "\x01\x7f", ".hidden", "..."})
-		names.insert(name);
-	names.insert(std::string(255, 'n'));
-	std::string mixed;
-	while (mixed.size() < 255)
-		mixed += " $'\"\\{a,b}*?\n-~#=%";
-	names.insert(mixed.substr(0, 255));
-	return {names.begin(), names.end()};
-}
 
 struct Shell {
 	const char* label;
@@ -54,7 +30,10 @@ const Shell kShells[] = {
 	{"bash_posix", "/usr/bin/bash", {"bash", "--posix"}},
 	{"bash_as_sh", "/usr/bin/bash", {"sh"}},
 	{"busybox_sh", "/usr/bin/busybox", {"busybox", "sh"}},
+	{"busybox_ash", "/usr/bin/busybox", {"busybox", "ash"}},
 	{"mksh", "/usr/bin/mksh", {"mksh"}},
+	{"mksh_as_sh", "/usr/bin/mksh", {"sh"}},
+	{"zsh_emulate_sh", "/usr/bin/zsh", {"zsh", "--emulate", "sh"}},
 	{"zsh_as_sh", "/usr/bin/zsh", {"sh"}},
 	{"posh", "/usr/bin/posh", {"posh"}},
 };
@@ -83,11 +62,164 @@ std::string Show(const std::string& bytes)
 	return out;
 }
 
-TEST_P(ShellQuotingTest, EachNameArrivesAsOneArgument)
+// A name where %F begins a word: "./" before a leading "-".
+std::string Word(const std::string& name) { return name[0] == '-' ? "./" + name : name; }
+
+// Where a template may put %F and %P, and the argument the command must
+// receive there for a name in a folder.
+struct Place {
+	const char* fragment;
+	std::string (*argument)(const std::string& name, const std::string& folder);
+};
+
+const Place kPlaces[] = {
+	{"%F", [](const std::string& n, const std::string&) { return Word(n); }},
+	{"%P/%F", [](const std::string& n, const std::string& f) { return f + "/" + n; }},
+	{"x%Fy", [](const std::string& n, const std::string&) { return "x" + n + "y"; }},
+	{"\\%F", [](const std::string& n, const std::string&) { return Word(n); }},
+	{"x\\%F", [](const std::string& n, const std::string&) { return "x" + n; }},
+	{"\\\\%F", [](const std::string& n, const std::string&) { return "\\" + n; }},
+	{"\"%F\"", [](const std::string& n, const std::string&) { return Word(n); }},
+	{"\"x%Fy\"", [](const std::string& n, const std::string&) { return "x" + n + "y"; }},
+	{"\"%P/%F\"", [](const std::string& n, const std::string& f) { return f + "/" + n; }},
+	{"\"\\%F\"", [](const std::string& n, const std::string&) { return "\\" + n; }},
+	{"\"\\\\%F\"", [](const std::string& n, const std::string&) { return "\\" + n; }},
+	{"'%F'", [](const std::string& n, const std::string&) { return Word(n); }},
+	{"'x%Fy'", [](const std::string& n, const std::string&) { return "x" + n + "y"; }},
+	{"'%P'/\"%F\"", [](const std::string& n, const std::string& f) { return f + "/" + n; }},
+	{"\"%F\"'%F'%F", [](const std::string& n, const std::string&) { return Word(n) + n + n; }},
+	{"''%F", [](const std::string& n, const std::string&) { return Word(n); }},
+};
+
+// What a command must receive: each argument's text, and its label in a
+// report. An argument that a command substitution gave holds that
+// command's arguments too.
+struct Arg {
+	std::string label;
+	std::string text;
+	std::vector<Arg> inner;
+};
+
+// What the probe writes for these arguments, as a command substitution
+// gives it: without the line feeds at its end.
+std::string Record(const std::vector<Arg>& args)
+{
+	std::string out;
+	for (const Arg& arg : args)
+		out += "arg " + std::to_string(arg.text.size()) + "\n" + arg.text + "\n";
+	return out + "end 0";
+}
+
+Arg Substitution(const std::string& label, const std::vector<Arg>& args) { return {label, Record(args), args}; }
+
+std::vector<Arg> Join(std::vector<Arg> args, const std::vector<Arg>& more)
+{
+	args.insert(args.end(), more.begin(), more.end());
+	return args;
+}
+
+std::string Fragments()
+{
+	std::string out;
+	for (const Place& place : kPlaces)
+		out += std::string(" ") + place.fragment;
+	return out;
+}
+
+std::vector<Arg> Direct(const std::string& name, const std::string& folder)
+{
+	std::vector<Arg> out;
+	for (const Place& place : kPlaces)
+		out.push_back({place.fragment, place.argument(name, folder), {}});
+	return out;
+}
+
+// Text put between backquotes: the layer takes a backslash off \, ` and $,
+// and off " when the backquotes stand in double quotes.
+std::string ForBackquotes(const std::string& text, bool inDoubleQuotes)
+{
+	std::string out;
+	for (char c : text) {
+		if (c == '\\' || c == '`' || c == '$' || (inDoubleQuotes && c == '"'))
+			out += '\\';
+		out += c;
+	}
+	return out;
+}
+
+// Written as they are in the backquotes' own text: the layer leaves the
+// odd backslash before each value, so within it stands after \ and \\.
+const char kLeftBackslashes[] = " \\%F \\\\\\%F";
+
+std::vector<Arg> LeftBackslashes(const std::string& name)
+{
+	return {{"\\%F left by the layer", Word(name), {}}, {"\\\\\\%F left by the layer", "\\" + name, {}}};
+}
+
+// One line per name runs every place at once: directly; in $( ) alone and
+// in double quotes; in backquotes in double quotes in $( ), alone, and in
+// backquotes; and in comments, at the end of a backquoted command and of
+// the line, so that each later line shows that the comment ended there.
+// With P the probe and D the fragments:
+//   a=$(P - D); c=`w=\`P - D \\%F \\\\\\%F\`; P - D "$w" \%F \\\%F # was %F %P`;
+//   P - %N D "$(P - D "`P - D \%F \\\%F`")" "$a" "$c" # was %F %P
+std::string Template()
+{
+	const std::string probe = EscapeForShell(ProbePath());
+	const std::string command = probe + " -" + Fragments();
+	const std::string w = "`" + ForBackquotes(command, false) + kLeftBackslashes + "`";
+	const std::string c = "`" + ForBackquotes("w=" + w + "; " + command + " \"$w\"", false) + kLeftBackslashes
+		+ ForBackquotes(" # was %F %P", false) + "`";
+	const std::string inDoubleQuotes = "`" + ForBackquotes(command, true) + kLeftBackslashes + "`";
+	return "a=$(" + command + "); c=" + c + "; " + probe + " - %N" + Fragments() + " \"$(" + command + " \""
+		+ inDoubleQuotes + "\")\" \"$a\" \"$c\" # was %F %P";
+}
+
+std::vector<Arg> Expected(const std::string& name, const std::string& folder, size_t index)
+{
+	const std::vector<Arg> direct = Direct(name, folder);
+	const std::vector<Arg> backquoted = Join(direct, LeftBackslashes(name));
+	std::vector<Arg> expected = {{"%N", std::to_string(index), {}}};
+	expected = Join(expected, direct);
+	expected.push_back(Substitution("\"$( )\"", Join(direct, {Substitution("\"`...`\"", backquoted)})));
+	expected.push_back(Substitution("$( )", direct));
+	expected.push_back(Substitution("`...`",
+		Join(Join(direct, {Substitution("`\\`...\\``", backquoted)}), LeftBackslashes(name))));
+	return expected;
+}
+
+std::vector<std::string> RecordArguments(const std::string& record, bool* parsed)
+{
+	auto runs = ParseArgRecords(record + "\n\n", parsed);
+	*parsed = *parsed && runs.size() == 1;
+	return *parsed ? runs[0] : std::vector<std::string>{};
+}
+
+// Where the arguments differ, by label; what a command substitution gave
+// is compared argument by argument too.
+std::string Differences(const std::vector<std::string>& got, const std::vector<Arg>& expected, const std::string& where)
+{
+	if (got.size() != expected.size())
+		return where + std::to_string(got.size()) + " arguments instead of " + std::to_string(expected.size()) + "\n";
+	std::string out;
+	for (size_t i = 0; i < got.size(); i++) {
+		const Arg& arg = expected[i];
+		if (got[i] == arg.text)
+			continue;
+		bool parsed = false;
+		const std::vector<std::string> inner = RecordArguments(got[i], &parsed);
+		if (!arg.inner.empty() && parsed)
+			out += Differences(inner, arg.inner, where + arg.label + " > ");
+		else
+			out += where + arg.label + ": \"" + Show(got[i]) + "\", not \"" + Show(arg.text) + "\"\n";
+	}
+	return out;
+}
+
+TEST_P(ShellQuotingTest, EachNameArrivesAsItsTextInEveryPlace)
 {
 	const ShellRun& run = GetParam();
-	testing_support::RecordingDisplay display;
-	TempFolder folder("kaltro shells $x 'q' {a,b} -");
+	TempFolder folder("kaltro shells $x 'q' \"d\" `b` \\ {a,b} -\n");
 	const std::vector<std::string> names = HostileNames();
 	std::vector<entry_ref> refs;
 	for (const std::string& name : names) {
@@ -95,12 +227,9 @@ TEST_P(ShellQuotingTest, EachNameArrivesAsOneArgument)
 		refs.push_back(folder.Ref(name));
 	}
 
-	// %F alone begins a word, so a leading "-" gets "./"; %P/%F keeps it.
-	const std::string tmpl = EscapeForShell(ProbePath()) + " - %N %F %P/%F";
 	BMessage request = SaveRequest(folder.Ref(), "script.sh");
 	BMessage selection = Selection(refs);
-	WriteScript(&request, &selection, tmpl.c_str(), false);
-	ASSERT_EQ(Describe(display.Alerts()), "");
+	ASSERT_EQ(SaveScript(&request, &selection, Template().c_str(), false).outcome, SaveOutcome::Written);
 
 	ProgramRun shell;
 	shell.program = run.shell.program;
@@ -114,13 +243,17 @@ TEST_P(ShellQuotingTest, EachNameArrivesAsOneArgument)
 	bool parsed = false;
 	auto records = ParseArgRecords(ReadFile(folder.PathOf("out")), &parsed);
 	ASSERT_TRUE(parsed);
+	// One record per line: a comment that ended early would have run more.
 	ASSERT_EQ(records.size(), names.size()) << ReadFile(folder.PathOf("err"));
+	size_t failed = 0;
 	for (size_t i = 0; i < names.size(); i++) {
-		const std::string& name = names[i];
-		std::vector<std::string> expected
-			= {std::to_string(i + 1), name[0] == '-' ? "./" + name : name, folder.PathOf(name)};
-		EXPECT_EQ(records[i], expected) << "name " << Show(name);
+		const std::string differences = Differences(records[i], Expected(names[i], folder.Path(), i + 1), "  ");
+		if (differences.empty())
+			continue;
+		if (++failed <= 10)
+			ADD_FAILURE() << "name \"" << Show(names[i]) << "\":\n" << differences;
 	}
+	EXPECT_EQ(failed, 0u) << "names that did not arrive as they are";
 	EXPECT_EQ(ReadFile(folder.PathOf("err")), "");
 }
 

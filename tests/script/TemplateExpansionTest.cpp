@@ -41,8 +41,8 @@ const Expansion kExpansions[] = {
 	{"three digits", "%N", "/tmp", "x", 123, "123"},
 	{"ten and up", "%N", "/tmp", "x", 10, "10"},
 	{"largest index", "%N", "/tmp", "x", 2147483647, "2147483647"},
-	{"between double quotes escaped alike", "echo \"%F\"", "/tmp", "a b", 1, "echo \"a\\ b\""},
-	{"between single quotes escaped alike", "echo '%P'", "/a b", "x", 1, "echo '/a\\ b'"},
+	{"between double quotes blanks stay", "echo \"%F\"", "/tmp", "a b", 1, "echo \"a b\""},
+	{"between single quotes blanks stay", "echo '%P'", "/a b", "x", 1, "echo '/a b'"},
 	{"a long line is not cut", "echo %F", "/tmp", std::string(1000, 'n') + " ", 1,
 		"echo " + std::string(1000, 'n') + "\\ "},
 
@@ -70,6 +70,56 @@ const Expansion kExpansions[] = {
 	{"dash after a quoted backslash", "echo \"\\%F\"", "/tmp", "-n", 1, "echo \"\\-n\""},
 	{"dash after quoted text", "rm \"\"x%F", "/tmp", "-rf", 1, "rm \"\"x-rf"},
 	{"dash inside a name stays", "%F", "/tmp", "a-b", 1, "a-b"},
+
+	{"after a backslash: it escapes the first byte", "echo \\%F", "/tmp", ";pwn", 1, "echo \\;pwn"},
+	{"after a backslash: a leading blank", "echo \\%F", "/tmp", " normal", 1, "echo \\ normal"},
+	{"after a backslash: the rest escaped", "echo \\%F", "/tmp", "a b$", 1, "echo \\a\\ b\\$"},
+	{"after a backslash: a leading line feed", "echo \\%F", "/tmp", "\nx", 1, "echo \\\n'\n'x"},
+	{"after two backslashes: unquoted", "echo \\\\%F", "/tmp", "a b", 1, "echo \\\\a\\ b"},
+	{"after three backslashes", "echo \\\\\\%F", "/tmp", ";x", 1, "echo \\\\\\;x"},
+
+	{"double quotes: only $ ` \" \\ escaped", "echo \"%F\"", "/tmp", "$`\"\\ *;'\n", 1,
+		"echo \"\\$\\`\\\"\\\\ *;'\n\""},
+	{"double quotes around text and the folder", "cp \"x%Fy\" \"%P/%F\"", "/a b", "c$", 1,
+		"cp \"xc\\$y\" \"/a b/c\\$\""},
+	{"after a backslash in double quotes: a plain first byte", "echo \"\\%F\"", "/tmp", "a b", 1, "echo \"\\a b\""},
+	{"after a backslash in double quotes: $ first", "echo \"\\%F\"", "/tmp", "$x", 1, "echo \"\\\\\\$x\""},
+	{"after a backslash in double quotes: a line feed first", "echo \"\\%F\"", "/tmp", "\n", 1, "echo \"\\\\\n\""},
+
+	{"single quotes: only ' rewritten", "echo '%F'", "/tmp", "it's $a \\", 1, "echo 'it'\\''s $a \\'"},
+	{"three quotings make one word", "echo \"%F\"'%F'%F", "/tmp", "-a b", 1, "echo \"./-a b\"'-a b'-a\\ b"},
+
+	{"inside $( ) a new unquoted word", "v=$(basename %F)", "/tmp", "a b", 1, "v=$(basename a\\ b)"},
+	{"$( ) in double quotes", "echo \"$(basename %F)\"", "/tmp", "a\"b", 1, "echo \"$(basename a\\\"b)\""},
+	{"double quotes in $( ) in double quotes", "echo \"$(basename \"%F\")\"", "/tmp", "a b$", 1,
+		"echo \"$(basename \"a b\\$\")\""},
+	{"backquotes: one more backslash before \\ ` $", "v=`basename %F`", "/tmp", "a$b`c\\d e", 1,
+		"v=`basename a\\\\\\$b\\\\\\`c\\\\\\\\d\\\\ e`"},
+	{"backquotes in double quotes: before \" too", "echo \"`basename \\\"%F\\\"`\"", "/tmp", "a\"b", 1,
+		"echo \"`basename \\\"a\\\\\\\"b\\\"`\""},
+	{"backquotes in backquotes", "v=`a \\`b %F\\``", "/tmp", "$", 1, "v=`a \\`b \\\\\\\\\\\\\\$\\``"},
+
+	{"comment: a line feed becomes a blank", "echo %N # was %F", "/tmp", "x\ny;`z`", 2, "echo 2 # was x y;`z`"},
+	{"comment in backquotes ends with them", "v=`echo 1 # %F`", "/tmp", "a`b\n", 1, "v=`echo 1 # a\\`b `"},
+	{"a quote in a comment is text", "echo %F # it's", "/tmp", "a b", 1, "echo a\\ b # it's"},
+	{"# inside a word begins no comment", "echo a#%F", "/tmp", "b c", 1, "echo a#b\\ c"},
+
+	{"dash in $( )", "v=$(ls %F)", "/tmp", "-l", 1, "v=$(ls ./-l)"},
+	{"dash first in $( )", "$(%F)", "/tmp", "-x", 1, "$(./-x)"},
+	{"dash first in backquotes", "`%F`", "/tmp", "-x", 1, "`./-x`"},
+	{"dash after operators", "a;%F|%F&&(%F)<%F", "/tmp", "-x", 1, "a;./-x|./-x&&(./-x)<./-x"},
+	{"dash after text in single quotes", "'a %F'", "/tmp", "-x", 1, "'a -x'"},
+	{"dash after a substitution", "$(a)%F", "/tmp", "-x", 1, "$(a)-x"},
+
+	{"an empty value that begins a word still makes it", "cmd %P#x", "", "x", 1, "cmd ''#x"},
+	{"empty after a backslash: a line continuation", "cmd \\%P#x", "", "x", 1, "cmd \\\n''#x"},
+	{"empty after a backslash inside a word", "a\\%Pb", "", "x", 1, "a\\\nb"},
+	{"empty after a backslash in double quotes", "\"\\%P\"", "", "x", 1, "\"\\\\\""},
+
+	{"not followed: an unclosed quote escapes as before", "echo \"%F", "/tmp", "a b", 1, "echo \"a\\ b"},
+	{"not followed: a here-document", "cat <<x \"%F\"", "/tmp", "a b", 1, "cat <<x \"a\\ b\""},
+	{"not followed: $'...'", "echo $'\\t' '%F'", "/tmp", "a b", 1, "echo $'\\t' 'a\\ b'"},
+	{"not followed: a dash after an opening quote still gets ./", "echo \"%F", "/tmp", "-x", 1, "echo \"./-x"},
 };
 
 void PrintTo(const Expansion& row, std::ostream* out) { *out << row.why; }

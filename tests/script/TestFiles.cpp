@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -325,6 +326,32 @@ bool ParseReport(const std::string& text, ProbeReport* report)
 			return offset == text.size();
 	}
 	return false;
+}
+
+std::vector<std::string> HostileNames()
+{
+	std::set<std::string> names;
+	for (int byte = 1; byte < 256; byte++) {
+		if (byte == '/')
+			continue;
+		std::string c(1, static_cast<char>(byte));
+		if (c != ".")
+			names.insert(c);
+		names.insert("a" + c + "b");
+	}
+	for (const char* name : {"a{b,c}", "{a,b}", "{}", "a{1..3}", "{", "}", ",", "a,b", "-rf", "-", "--", "-n", "-e",
+			 "--help", "~", "~root", "~+", "=x", "a=b", "#x", "#", "\n", "x\ny", "\n\n", "\r", "x\r\ny", "\xff\xfe",
+			 "\xc3(", "\xe2\x82", "\x80", "\xc0\xaf", " ", "  ", "\t", " \t ", "$(touch x)", "`touch x`", "$HOME",
+			 "${x}", "$'x'", "a;b", "a|b", "a&b", "!x", "^x", "%F", "%%", "'", "\"", "\\", "a\\nb", "\\'", "'\\''",
+			 "*", "[a]", "?", "!(x)", "@(x)", "+(x)", "a\x7f" "b", "\x01\x7f", ".hidden", "...", " normal", ";pwn",
+			 "`pwn`", "\\\n", "\n\\", "\n-x", "-\n", "-'", "-\"", "\"\\$`", "'\"'", "#\n", "x #", "\n#"})
+		names.insert(name);
+	names.insert(std::string(255, 'n'));
+	std::string mixed;
+	while (mixed.size() < 255)
+		mixed += " $'\"\\{a,b}*?\n-~#=%";
+	names.insert(mixed.substr(0, 255));
+	return {names.begin(), names.end()};
 }
 
 }	// namespace script_test

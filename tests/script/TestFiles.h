@@ -38,6 +38,11 @@ void WriteFile(const std::string& path, const std::string& content, mode_t mode 
 void MakeLink(const std::string& target, const std::string& linkPath);
 bool Exists(const std::string& path);	// without following a link
 
+// Leaf names made to trip up a shell: every byte alone and between two
+// letters, braces, options, quotes, expansions, comments, line feeds, bytes
+// that are no UTF-8, and 255 bytes of a mixture. Sorted, no duplicates.
+std::vector<std::string> HostileNames();
+
 // Fills folder with files and links of every kind (see TestFiles.cpp).
 void MakeLinkFixture(const std::string& folder);
 

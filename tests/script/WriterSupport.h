@@ -1,6 +1,8 @@
-// Save requests, selections and alert listings for the writer's tests.
+// Save requests, selections, outcomes and alert listings for the writer's
+// tests.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,25 @@
 #include "Display.h"
 #include "EntryRef.h"
 #include "Message.h"
+#include "SaveOutcome.h"
+
+// For test messages: the outcome by name.
+inline const char* OutcomeName(SaveOutcome outcome)
+{
+	switch (outcome) {
+		case SaveOutcome::Written: return "Written";
+		case SaveOutcome::Started: return "Started";
+		case SaveOutcome::NoShell: return "NoShell";
+		case SaveOutcome::CannotRun: return "CannotRun";
+		case SaveOutcome::EmptyTemplate: return "EmptyTemplate";
+		case SaveOutcome::NoTarget: return "NoTarget";
+		case SaveOutcome::CannotCreate: return "CannotCreate";
+		case SaveOutcome::CannotWrite: return "CannotWrite";
+	}
+	return "unknown";
+}
+
+inline void PrintTo(SaveOutcome outcome, std::ostream* out) { *out << OutcomeName(outcome); }
 
 namespace script_test {
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "QtAlert.h"
 #include "QtBox.h"
@@ -64,6 +65,45 @@ std::vector<Widget*> TopLevels()
 	}
 	return found;
 }
+
+// The cursor over each widget of the window's content is the one that
+// widget shows, inherited or its own.
+DriverCursor CursorOver(QtWindow* window)
+{
+	int busy = 0, normal = 0;
+	auto count = [&](QWidget* widget) { (widget->cursor().shape() == Qt::WaitCursor ? busy : normal)++; };
+	count(window);
+	for (QWidget* widget : window->findChildren<QWidget*>()) {
+		if (widget->isVisibleTo(window))
+			count(widget);
+	}
+	if (busy == 0)
+		return DriverCursor::Normal;
+	return normal == 0 ? DriverCursor::Busy : DriverCursor::Mixed;
+}
+
+// Installed on a window: counts its turns to the busy cursor.
+class BusyTurnCounter : public QObject {
+public:
+	explicit BusyTurnCounter(QWidget* window) : QObject(window)
+	{
+		setObjectName(QStringLiteral("driverBusyTurns"));
+		window->installEventFilter(this);
+	}
+
+	int32 Turns() const { return fTurns; }
+
+	bool eventFilter(QObject* watched, QEvent* event) override
+	{
+		if (event->type() == QEvent::CursorChange && watched == parent()
+			&& static_cast<QWidget*>(watched)->cursor().shape() == Qt::WaitCursor)
+			fTurns++;
+		return false;
+	}
+
+private:
+	int32 fTurns = 0;
+};
 
 QtWindow* FindWindow(const std::string& title, std::string& error)
 {
@@ -338,6 +378,8 @@ bool DisplayDriver::Call(Step step, Result* result)
 template<typename Result, typename Step>
 bool DisplayDriver::Poll(Step step, Result* result)
 {
+	if (fWait == DriverWait::AfterFlush)
+		return Flush() && Call(step, result);
 	auto deadline = std::chrono::steady_clock::now() + fTimeout;
 	for (;;) {
 		if (Call(step, result))
@@ -350,7 +392,60 @@ bool DisplayDriver::Poll(Step step, Result* result)
 	}
 }
 
-DisplayDriver::DisplayDriver(std::chrono::milliseconds timeout) : fTimeout(timeout) { Get(); }
+DisplayDriver::DisplayDriver(std::chrono::milliseconds timeout, DriverWait wait) : fTimeout(timeout), fWait(wait)
+{
+	Get();
+}
+
+bool DisplayDriver::Flush()
+{
+	// Delivers what is pending: posted events and those of the window
+	// system (a resize, an activation), whose handlers may post to loopers
+	// or queue more. The second round trip runs whatever that queued.
+	auto deliver = [](Nothing&, std::string&) {
+		QCoreApplication::processEvents();
+		return true;
+	};
+	auto nothing = [](Nothing&, std::string&) { return true; };
+	return Call(deliver, static_cast<Nothing*>(nullptr)) && Call(nothing, static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::NothingShown()
+{
+	if (!Flush())
+		return false;
+	return Call(
+		[](Nothing&, std::string& error) {
+			std::vector<std::string> shown;
+			for (QWidget* widget : QApplication::topLevelWidgets()) {
+				if (!widget->isVisible())
+					continue;
+				if (auto* alert = qobject_cast<QtAlert*>(widget))
+					shown.push_back("the alert \"" + ToStd(alert->text()) + "\"");
+				else if (qobject_cast<QtSavePanel*>(widget) != nullptr)
+					shown.push_back("the save panel");
+				else
+					shown.push_back("the window \"" + ToStd(widget->windowTitle()) + "\"");
+			}
+			if (shown.empty())
+				return true;
+			error = "still shown:";
+			for (const std::string& one : shown)
+				error += " " + one;
+			return false;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::PlatformName(std::string* name)
+{
+	return Call(
+		[](std::string& platform, std::string&) {
+			platform = ToStd(QGuiApplication::platformName());
+			return true;
+		},
+		name);
+}
 
 bool DisplayDriver::WaitForWindow(const std::string& title)
 {
@@ -383,9 +478,61 @@ bool DisplayDriver::ReadWindow(const std::string& title, DriverWindow* window)
 			read.active = qt->isActiveWindow();
 			read.fixedWidth = qt->minimumWidth() == qt->maximumWidth();
 			read.fixedHeight = qt->minimumHeight() == qt->maximumHeight();
+			read.cursor = CursorOver(qt);
 			return true;
 		},
 		window);
+}
+
+bool DisplayDriver::WaitForCursor(const std::string& title, DriverCursor cursor)
+{
+	return Poll(
+		[title, cursor](Nothing&, std::string& error) {
+			QtWindow* window = FindWindow(title, error);
+			if (window == nullptr)
+				return false;
+			DriverCursor shown = CursorOver(window);
+			if (shown == cursor)
+				return true;
+			const char* names[] = {"the normal cursor", "the busy cursor", "the busy cursor over some parts"};
+			error = "the window \"" + title + "\" shows " + names[static_cast<int>(shown)];
+			return false;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::CountBusyTurns(const std::string& title)
+{
+	return Poll(
+		[title](Nothing&, std::string& error) {
+			QtWindow* window = FindWindow(title, error);
+			if (window == nullptr)
+				return false;
+			if (window->findChild<QObject*>(QStringLiteral("driverBusyTurns")) == nullptr)
+				new BusyTurnCounter(window);
+			return true;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::BusyTurns(const std::string& title, int32* turns)
+{
+	if (!Flush())
+		return false;
+	return Call(
+		[title](int32& counted, std::string& error) {
+			QtWindow* window = FindWindow(title, error);
+			if (window == nullptr)
+				return false;
+			auto* counter = dynamic_cast<BusyTurnCounter*>(window->findChild<QObject*>(QStringLiteral("driverBusyTurns")));
+			if (counter == nullptr) {
+				error = "the busy cursor of \"" + title + "\" is not counted";
+				return false;
+			}
+			counted = counter->Turns();
+			return true;
+		},
+		turns);
 }
 
 bool DisplayDriver::PressCloseBox(const std::string& title)
@@ -558,6 +705,95 @@ bool DisplayDriver::Click(const std::string& title, const std::string& name)
 				return false;
 			}
 			QTest::mouseClick(button, Qt::LeftButton);
+			return true;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+namespace {
+
+std::pair<Qt::Key, Qt::KeyboardModifiers> QtKey(DriverKey key)
+{
+	switch (key) {
+		case DriverKey::Tab:
+			return {Qt::Key_Tab, Qt::NoModifier};
+		case DriverKey::Backtab:
+			return {Qt::Key_Backtab, Qt::ShiftModifier};
+		case DriverKey::Space:
+			return {Qt::Key_Space, Qt::NoModifier};
+		case DriverKey::Return:
+			return {Qt::Key_Return, Qt::NoModifier};
+		case DriverKey::KeypadEnter:
+			return {Qt::Key_Enter, Qt::KeypadModifier};
+		case DriverKey::Escape:
+			break;
+	}
+	return {Qt::Key_Escape, Qt::NoModifier};
+}
+
+// The widget of the active window that has the focus.
+QWidget* FocusedWidget(QtWindow* window, std::string& error)
+{
+	QWidget* focused = QApplication::focusWidget();
+	if (focused != nullptr && focused->window() == window)
+		return focused;
+	error = "nothing in the window \"" + ToStd(window->windowTitle()) + "\" has the focus";
+	return nullptr;
+}
+
+}	// namespace
+
+bool DisplayDriver::FocusedView(const std::string& title, std::string* view)
+{
+	return Poll(
+		[title](std::string& name, std::string& error) {
+			QtWindow* window = FindWindow(title, error);
+			if (window == nullptr || !Activate(window, error))
+				return false;
+			QWidget* focused = FocusedWidget(window, error);
+			// A text control's field is a widget of the control's own.
+			for (QWidget* widget = focused; widget != nullptr && widget != window; widget = widget->parentWidget()) {
+				if (dynamic_cast<QtView*>(widget) != nullptr) {
+					name = ToStd(widget->objectName());
+					return true;
+				}
+			}
+			if (focused != nullptr)
+				error = "the focus is on no view";
+			return false;
+		},
+		view);
+}
+
+bool DisplayDriver::FocusView(const std::string& title, const std::string& name)
+{
+	return Poll(
+		[title, name](Nothing&, std::string& error) {
+			QWidget* view = nullptr;
+			if (ActiveWindowWithView(title, name, &view, error) == nullptr)
+				return false;
+			view->setFocus(Qt::TabFocusReason);
+			QWidget* focused = QApplication::focusWidget();
+			if (focused == view || (focused != nullptr && view->isAncestorOf(focused)))
+				return true;
+			error = "the view \"" + name + "\" does not take the focus";
+			return false;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::PressKey(const std::string& title, DriverKey key)
+{
+	return Poll(
+		[title, key](Nothing&, std::string& error) {
+			QtWindow* window = FindWindow(title, error);
+			if (window == nullptr || !Activate(window, error))
+				return false;
+			QWidget* focused = FocusedWidget(window, error);
+			if (focused == nullptr)
+				return false;
+			auto [code, modifiers] = QtKey(key);
+			QTest::keyClick(focused, code, modifiers);
 			return true;
 		},
 		static_cast<Nothing*>(nullptr));

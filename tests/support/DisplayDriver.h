@@ -6,8 +6,10 @@
 // waits, after every display request made before it. Each call waits for
 // what it names (a window, a view, an alert, the save panel) to be there,
 // trying again until the driver's timeout has passed; on failure it returns
-// false and LastError() says why. Nothing hangs. Call from any thread but
-// the display thread, one call at a time per driver.
+// false and LastError() says why. Nothing hangs. A driver made to look
+// after a flush instead looks once, for checks that something is not
+// there. Call from any thread but the display thread, one call at a time
+// per driver.
 //
 // Windows are found by title among the shown windows, views by view name
 // within their window, alerts and the save panel among those shown. Frames
@@ -23,12 +25,20 @@
 
 namespace display {
 
+// The mouse cursor over a window's content.
+enum class DriverCursor {
+	Normal,		// no part of the content shows the busy cursor
+	Busy,		// every part of it does
+	Mixed,		// some parts do
+};
+
 struct DriverWindow {
 	std::string title;
 	BRect frame;				// content area, screen coordinates
 	bool active = false;
 	bool fixedWidth = false;	// the user cannot change it
 	bool fixedHeight = false;
+	DriverCursor cursor = DriverCursor::Normal;
 };
 
 struct DriverView {
@@ -67,6 +77,16 @@ enum class AlertDismissal {
 	Escape,		// the Escape key
 };
 
+// Keys pressed in whatever has the focus.
+enum class DriverKey {
+	Tab,
+	Backtab,		// Shift+Tab
+	Space,
+	Return,
+	KeypadEnter,	// Enter on the keypad
+	Escape,
+};
+
 // What the save panel is expected to do when confirmed.
 enum class ReplaceAnswer {
 	NotAsked,	// it must not ask, and must hide
@@ -74,15 +94,35 @@ enum class ReplaceAnswer {
 	No,			// it must ask; answered no, it must stay up
 };
 
+// How each call waits for what it names.
+enum class DriverWait {
+	UntilThere,	// tries again until it is there or the timeout has passed
+	AfterFlush,	// flushes (see Flush), then looks once
+};
+
 class DisplayDriver {
 public:
 	// Uses the process's display, starting the Qt display if nothing has
 	// yet (set QT_QPA_PLATFORM before). Fails every call if the display in
-	// use is not the Qt one.
-	explicit DisplayDriver(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+	// use is not the Qt one. The timeout also bounds each wait for the
+	// display thread's answer.
+	explicit DisplayDriver(std::chrono::milliseconds timeout = std::chrono::seconds(10),
+		DriverWait wait = DriverWait::UntilThere);
+
+	// The name of the Qt platform the display runs on ("xcb", "wayland", ...).
+	bool PlatformName(std::string* name);
 
 	// Why the last call failed; empty after a success.
 	const std::string& LastError() const { return fError; }
+
+	// Returns once the display thread has run every request made before
+	// the call and delivered every event pending for its widgets, so that
+	// what they report has been posted to the loopers. A check that
+	// something did not happen flushes, then lets the looper catch up.
+	bool Flush();
+	// Flushes, then succeeds when no window, alert or save panel is shown;
+	// otherwise LastError() names what is.
+	bool NothingShown();
 
 	// Windows.
 	// Waits until a window with this title is shown.
@@ -90,6 +130,12 @@ public:
 	// Waits until no window with this title is shown (hidden or destroyed).
 	bool WaitForWindowGone(const std::string& title);
 	bool ReadWindow(const std::string& title, DriverWindow* window);
+	// Waits until the window shows this cursor over its content.
+	bool WaitForCursor(const std::string& title, DriverCursor cursor);
+	// Counts, from now on, each time the window turns to the busy cursor;
+	// BusyTurns gives the count so far (after a flush).
+	bool CountBusyTurns(const std::string& title);
+	bool BusyTurns(const std::string& title, int32* turns);
 	// Presses the close box: the window gets a close event, as from the
 	// window manager. Whether it closes is for the kits to decide.
 	bool PressCloseBox(const std::string& title);
@@ -116,6 +162,14 @@ public:
 	bool MoveFocusAway(const std::string& title);
 	// Clicks a button or check box with the left mouse button.
 	bool Click(const std::string& title, const std::string& view);
+
+	// The keyboard. The name of the view that has the window's focus (a
+	// text control when its field has it); fails if none has it.
+	bool FocusedView(const std::string& title, std::string* view);
+	// Gives a view the focus as Tab would.
+	bool FocusView(const std::string& title, const std::string& view);
+	// Presses and releases the key in the widget that has the window's focus.
+	bool PressKey(const std::string& title, DriverKey key);
 
 	// Alerts.
 	// Waits until at least count alerts are up; gives them all, in no
@@ -149,6 +203,7 @@ private:
 	bool Poll(Step step, Result* result);
 
 	std::chrono::milliseconds fTimeout;
+	DriverWait fWait;
 	std::string fError;
 };
 

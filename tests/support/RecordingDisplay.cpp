@@ -90,6 +90,20 @@ bool RecordingDisplay::IsShown(ObjectId window) const
 	return it != fWindows.end() && it->second.shown;
 }
 
+int32 RecordingDisplay::HandlingWatches(ObjectId window) const
+{
+	std::lock_guard guard(fLock);
+	auto it = fWindows.find(window);
+	return it != fWindows.end() ? it->second.watches : 0;
+}
+
+std::shared_ptr<display::HandlingClock> RecordingDisplay::Clock(ObjectId window) const
+{
+	std::lock_guard guard(fLock);
+	auto it = fWindows.find(window);
+	return it != fWindows.end() ? it->second.clock : nullptr;
+}
+
 std::vector<display::SavePanelRequest> RecordingDisplay::SavePanelShows() const
 {
 	std::lock_guard guard(fLock);
@@ -126,7 +140,7 @@ int32 RecordingDisplay::RunAlert(const display::AlertRequest& alert)
 void RecordingDisplay::CreateWindow(const display::WindowState& window, const BMessenger& events)
 {
 	std::lock_guard guard(fLock);
-	fWindows[window.id] = WindowRecord{window, events, false};
+	fWindows[window.id] = WindowRecord{window, events, false, 0, nullptr};
 	fLog.push_back("CreateWindow " + std::to_string(window.id) + " " + window.title);
 }
 
@@ -183,6 +197,17 @@ void RecordingDisplay::DestroySavePanel(ObjectId panel)
 {
 	std::lock_guard guard(fLock);
 	fLog.push_back("DestroySavePanel " + std::to_string(panel));
+}
+
+void RecordingDisplay::WatchHandling(ObjectId window, const std::shared_ptr<display::HandlingClock>& clock)
+{
+	std::lock_guard guard(fLock);
+	auto it = fWindows.find(window);
+	if (it == fWindows.end())
+		return;
+	it->second.watches++;
+	it->second.clock = clock;
+	fChanged.notify_all();
 }
 
 }	// namespace testing_support

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,7 +30,13 @@ public:
 	std::vector<display::AlertRequest> Alerts() const;
 
 	// Requests in order, one line each, such as "SetView 3 ATextControl".
+	// Requests to watch a window's handling are kept apart (below).
 	std::vector<std::string> Log() const;
+	// How often the window asked the display to look at its clock, and
+	// the clock it gave (null before the first time). This display never
+	// stops watching; a test may play the display's part on the clock.
+	int32 HandlingWatches(display::ObjectId window) const;
+	std::shared_ptr<display::HandlingClock> Clock(display::ObjectId window) const;
 	// The last state given for a view, found by name (empty id if none).
 	display::ViewState ViewNamed(const std::string& name) const;
 	display::WindowState Window(display::ObjectId id) const;
@@ -50,12 +57,15 @@ public:
 	void DestroyWindow(display::ObjectId window) override;
 	void ShowSavePanel(const display::SavePanelRequest& panel) override;
 	void DestroySavePanel(display::ObjectId panel) override;
+	void WatchHandling(display::ObjectId window, const std::shared_ptr<display::HandlingClock>& clock) override;
 
 private:
 	struct WindowRecord {
 		display::WindowState state;
 		BMessenger events;
 		bool shown = false;
+		int32 watches = 0;
+		std::shared_ptr<display::HandlingClock> clock;
 	};
 
 	mutable std::mutex fLock;

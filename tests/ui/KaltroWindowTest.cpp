@@ -41,6 +41,7 @@ protected:
 	{
 		if (!fClosed)
 			Close();
+		EXPECT_TRUE(Driver().NothingShown()) << Driver().LastError();
 	}
 
 	void Close()
@@ -268,6 +269,53 @@ TEST_F(KaltroWindow, AboutShowsThreeLinesAndLeavesTheWindowAsItWas)
 	EXPECT_TRUE(WaitForContent(fFolder / "after-about.sh", Script("echo 1\necho 2\necho 3\n")));
 }
 
+// Tab goes round Output, the check box, Save and About, Shift+Tab back;
+// Space ticks, Return and Enter press the focused button.
+TEST_F(KaltroWindow, KeyboardAloneWritesAndRunsAScript)
+{
+	using display::DriverKey;
+	ASSERT_TRUE(Driver().FocusView(kTitle, "ATextControl")) << Driver().LastError();
+	ASSERT_TRUE(Driver().TypeText(kTitle, "ATextControl", "echo %N >> \"$0.ran\"")) << Driver().LastError();
+	struct Step {
+		DriverKey key;
+		const char* focused;
+	};
+	const Step round[] = {
+		{DriverKey::Tab, "ACheckBoxRun"},
+		{DriverKey::Tab, "AButtonSave"},
+		{DriverKey::Tab, "AButtonAbout"},
+		{DriverKey::Tab, "ATextControl"},
+		{DriverKey::Backtab, "AButtonAbout"},
+		{DriverKey::Backtab, "AButtonSave"},
+		{DriverKey::Backtab, "ACheckBoxRun"},
+	};
+	for (const Step& step : round) {
+		ASSERT_TRUE(Driver().PressKey(kTitle, step.key)) << Driver().LastError();
+		std::string focused;
+		ASSERT_TRUE(Driver().FocusedView(kTitle, &focused)) << Driver().LastError();
+		ASSERT_EQ(focused, step.focused);
+	}
+
+	ASSERT_TRUE(Driver().PressKey(kTitle, DriverKey::Space));
+	DriverView checkBox;
+	ASSERT_TRUE(Driver().ReadView(kTitle, "ACheckBoxRun", &checkBox));
+	EXPECT_EQ(checkBox.value, 1);
+	ASSERT_TRUE(Driver().PressKey(kTitle, DriverKey::Tab));
+	ASSERT_TRUE(Driver().PressKey(kTitle, DriverKey::Return));
+	ASSERT_TRUE(Driver().ConfirmSavePanel("", "keys.sh")) << Driver().LastError();
+	// Leaving the field committed what was typed.
+	const std::string lines = "echo 1 >> \"$0.ran\"\necho 2 >> \"$0.ran\"\necho 3 >> \"$0.ran\"\n";
+	EXPECT_TRUE(WaitForContent(fFolder / "keys.sh", Script(lines)));
+	EXPECT_TRUE(WaitForContent(fFolder / "keys.sh.ran", "1\n2\n3\n"));
+
+	ASSERT_TRUE(Driver().FocusView(kTitle, "AButtonAbout")) << Driver().LastError();
+	ASSERT_TRUE(Driver().PressKey(kTitle, DriverKey::KeypadEnter));
+	DriverAlert alert;
+	ASSERT_TRUE(Driver().WaitForAlert(&alert)) << Driver().LastError();
+	EXPECT_EQ(alert.title, "About...");
+	ASSERT_TRUE(Driver().PressAlertButton("OK"));
+}
+
 TEST_F(KaltroWindow, ClosingWithThePanelOpenEndsAtOnceAndWritesNothing)
 {
 	Commit("echo %N");
@@ -277,8 +325,8 @@ TEST_F(KaltroWindow, ClosingWithThePanelOpenEndsAtOnceAndWritesNothing)
 	Close();
 	EXPECT_TRUE(Driver().WaitForWindowGone(kTitle)) << Driver().LastError();
 
-	display::DisplayDriver quick(std::chrono::milliseconds(300));
-	EXPECT_FALSE(quick.WaitForSavePanel(&panel)) << "the panel outlived its window";
+	display::DisplayDriver flushed(std::chrono::seconds(10), display::DriverWait::AfterFlush);
+	EXPECT_FALSE(flushed.WaitForSavePanel(&panel)) << "the panel outlived its window";
 	size_t entries = 0;
 	for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(fFolder.Path()))
 		entries++;

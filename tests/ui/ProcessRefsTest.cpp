@@ -14,12 +14,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs process_refs on a thread of its own, as the host's calling thread.
+// Runs process_refs on a thread of its own, as the host's calling thread,
+// and notes what was still shown when it returned.
 class Call {
 public:
 	Call(entry_ref directory, BMessage* selection)
 		:
-		fResult(std::async(std::launch::async, [=] { process_refs(directory, selection, nullptr); }))
+		fResult(std::async(std::launch::async, [=] {
+			process_refs(directory, selection, nullptr);
+			display::DisplayDriver flushed(10s, display::DriverWait::AfterFlush);
+			return flushed.NothingShown() ? std::string() : flushed.LastError();
+		}))
 	{
 	}
 
@@ -28,8 +33,11 @@ public:
 		return fResult.wait_for(wait) == std::future_status::ready;
 	}
 
+	// Empty when nothing was; once Returned().
+	std::string ShownOnReturn() { return fResult.get(); }
+
 private:
-	std::future<void> fResult;
+	std::future<std::string> fResult;
 };
 
 BMessage SelectionWithRefsAsStrings()
@@ -50,12 +58,12 @@ TEST(ProcessRefs, WithoutEntriesShowsItsAlertAndReturnsWhenDismissed)
 		EXPECT_EQ(alert.text, "Kaltro v1.0\nNo files selected.");
 		EXPECT_EQ(alert.kind, B_INFO_ALERT);
 		EXPECT_EQ(alert.buttons, std::vector<std::string>{"OK"});
-		EXPECT_FALSE(call.Returned(100ms)) << "returned with the alert up";
 
 		ASSERT_TRUE(Driver().PressAlertButton("OK"));
-		EXPECT_TRUE(call.Returned(10s));
-		display::DisplayDriver quick(300ms);
-		EXPECT_FALSE(quick.WaitForWindow("Kaltro")) << "a window opened";
+		ASSERT_TRUE(call.Returned(10s));
+		EXPECT_EQ(call.ShownOnReturn(), "") << "returned with the alert up";
+		display::DisplayDriver flushed(10s, display::DriverWait::AfterFlush);
+		EXPECT_FALSE(flushed.WaitForWindow("Kaltro")) << "a window opened";
 	}
 }
 
@@ -71,10 +79,10 @@ TEST(ProcessRefs, WithEntriesReturnsOnlyOnceTheWindowHasClosed)
 	display::DriverWindow window;
 	ASSERT_TRUE(Driver().ReadWindow("Kaltro", &window));
 	EXPECT_EQ(window.frame, BRect(390, 411, 691, 552));
-	EXPECT_FALSE(call.Returned(200ms)) << "returned with the window open";
 
 	ASSERT_TRUE(Driver().PressCloseBox("Kaltro")) << Driver().LastError();
-	EXPECT_TRUE(call.Returned(10s));
+	ASSERT_TRUE(call.Returned(10s));
+	EXPECT_EQ(call.ShownOnReturn(), "") << "returned with the window open";
 	EXPECT_TRUE(Driver().WaitForWindowGone("Kaltro"));
 }
 

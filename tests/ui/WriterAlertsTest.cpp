@@ -39,17 +39,23 @@ TEST(WriterAlerts, ShowOnTheRealDisplayAndHoldTheWriterUntilOk)
 		request.AddRef("directory", &ref);
 		request.AddString("name", test.name.c_str());
 
-		auto writing = std::async(std::launch::async,
-			[&] { WriteScript(&request, &selection, test.tmpl, false); });
+		// Notes whether an alert was still up when the writer returned.
+		auto writing = std::async(std::launch::async, [&] {
+			WriteScript(&request, &selection, test.tmpl, false);
+			display::DisplayDriver flushed(10s, display::DriverWait::AfterFlush);
+			std::vector<display::DriverAlert> up;
+			flushed.WaitForAlerts(0, &up);
+			return !up.empty();
+		});
 		display::DriverAlert alert;
 		ASSERT_TRUE(Driver().WaitForAlert(&alert)) << Driver().LastError();
 		EXPECT_EQ(alert.title, "About...");
 		EXPECT_EQ(alert.text, test.text);
 		EXPECT_EQ(alert.kind, test.kind);
 		EXPECT_EQ(alert.buttons, std::vector<std::string>{"OK"});
-		EXPECT_EQ(writing.wait_for(100ms), std::future_status::timeout) << "returned with the alert up";
 		ASSERT_TRUE(Driver().PressAlertButton("OK")) << Driver().LastError();
-		EXPECT_EQ(writing.wait_for(10s), std::future_status::ready);
+		ASSERT_EQ(writing.wait_for(10s), std::future_status::ready);
+		EXPECT_FALSE(writing.get()) << "returned with the alert up";
 	}
 	EXPECT_FALSE(Exists(folder / "empty.sh"));
 }

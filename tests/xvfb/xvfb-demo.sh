@@ -56,10 +56,11 @@ xdotool windowactivate --sync "$window" 2>/dev/null || true
 # The field (box at 8,7; field at 5,5; entry right of the divider at 40).
 xdotool mousemove --window "$window" 150 19 click 1
 xdotool type --delay 20 'echo hello'
-sleep 0.5
-[ ! -s "$work/out.txt" ] || fail "typing alone reached the handler"
 xdotool key Return
 wait_until 10 output_has "output: echo hello" || fail "Enter did not commit the text"
+# The keys reach the window in order: a line for the typing alone would
+# have come first.
+[ "$(cat "$work/out.txt")" = "output: echo hello" ] || fail "typing alone reached the handler"
 
 # Typed, then Save pressed: the text is committed before the press.
 xdotool type --delay 20 ' again'

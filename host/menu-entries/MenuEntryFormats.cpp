@@ -1,10 +1,10 @@
-#include "EntryFormats.h"
+#include "MenuEntryFormats.h"
 
-#include "EntryQuoting.h"
+#include "MenuEntryQuoting.h"
 
 namespace host {
 
-const char kEntryMarker[] =
+const char kMenuEntryMarker[] =
 	"# Written by kaltro --install-file-manager-entries;"
 	" kaltro --remove-file-manager-entries removes it.";
 const char kThunarActionId[] = "kaltro-file-manager-entry";
@@ -22,16 +22,16 @@ std::string ExecLine(std::string_view command)
 
 }	// namespace
 
-std::string ScriptEntry(std::string_view command)
+std::string ScriptMenuEntry(std::string_view command)
 {
-	return std::string("#!/bin/sh\n") + kEntryMarker + "\n"
+	return std::string("#!/bin/sh\n") + kMenuEntryMarker + "\n"
 		+ "exec " + ShellQuoted(command) + " -- \"$@\"\n";
 }
 
-std::string NemoEntry(std::string_view command)
+std::string NemoMenuEntry(std::string_view command)
 {
 	// Nemo puts each path in the quotes that Quote names.
-	return std::string(kEntryMarker) + "\n"
+	return std::string(kMenuEntryMarker) + "\n"
 		+ "[Nemo Action]\n"
 		+ "Name=" + kLabel + "\n"
 		+ "Comment=" + kComment + "\n"
@@ -42,9 +42,9 @@ std::string NemoEntry(std::string_view command)
 		+ "Quote=double\n";
 }
 
-std::string DolphinEntry(std::string_view command)
+std::string DolphinMenuEntry(std::string_view command)
 {
-	return std::string(kEntryMarker) + "\n"
+	return std::string(kMenuEntryMarker) + "\n"
 		+ "[Desktop Entry]\n"
 		+ "Type=Service\n"
 		+ "Name=Kaltro\n"
@@ -58,9 +58,9 @@ std::string DolphinEntry(std::string_view command)
 		+ ExecLine(command);
 }
 
-std::string PcmanfmQtEntry(std::string_view command)
+std::string PcmanfmQtMenuEntry(std::string_view command)
 {
-	return std::string(kEntryMarker) + "\n"
+	return std::string(kMenuEntryMarker) + "\n"
 		+ "[Desktop Entry]\n"
 		+ "Type=Action\n"
 		+ "Name=" + kLabel + "\n"
@@ -74,7 +74,7 @@ std::string PcmanfmQtEntry(std::string_view command)
 		+ ExecLine(command);
 }
 
-std::string ThunarActionEntry(std::string_view command)
+std::string ThunarMenuEntry(std::string_view command)
 {
 	// Thunar hands the command to /bin/sh after putting each path, quoted,
 	// in place of %F; a % of our own must be doubled.

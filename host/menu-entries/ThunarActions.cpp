@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "EntryFormats.h"
+#include "MenuEntryFormats.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "FileManagerEntries.h"
+#include "MenuEntries.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -12,8 +12,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "EntryFormats.h"
-#include "EntryQuoting.h"
+#include "FileHelpers.h"
+#include "MenuEntryFormats.h"
+#include "MenuEntryQuoting.h"
 #include "ThunarActions.h"
 
 namespace host {
@@ -35,41 +36,14 @@ std::optional<std::string> AbsoluteEnvironment(const char* name)
 	return std::string(value);
 }
 
-// The whole file, or nullopt with errno set.
-std::optional<std::string> ReadFile(const std::string& path)
+// Makes the folder that is to hold the file at path.
+bool MakeFolderOf(const std::string& path, std::vector<std::string>* problems)
 {
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-	if (fd < 0)
-		return std::nullopt;
-	std::string text;
-	char buffer[8192];
-	ssize_t got;
-	while ((got = read(fd, buffer, sizeof buffer)) != 0) {
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got < 0) {
-			int failure = errno;
-			close(fd);
-			errno = failure;
-			return std::nullopt;
-		}
-		text.append(buffer, static_cast<size_t>(got));
-	}
-	close(fd);
-	return text;
-}
-
-bool MakeFolders(const std::string& path, std::vector<std::string>* problems)
-{
-	for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
-		std::string folder = path.substr(0, slash);
-		if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-			problems->push_back(Failure(folder, errno));
-			return false;
-		}
-		if (slash == std::string::npos)
-			return true;
-	}
+	std::string failed;
+	if (MakeFolders(std::string(FolderOfPath(path)), &failed))
+		return true;
+	problems->push_back(Failure(failed, errno));
+	return false;
 }
 
 bool WriteAll(int fd, const std::string& text)
@@ -122,16 +96,16 @@ mode_t WithoutUmask(mode_t mode)
 
 bool IsOurs(const std::string& text)
 {
-	return text.find(std::string(kEntryMarker) + "\n") != std::string::npos;
+	return text.find(std::string(kMenuEntryMarker) + "\n") != std::string::npos;
 }
 
-void InstallFile(const std::string& base, const EntryFile& entry,
+void InstallFile(const std::string& base, const MenuEntryFile& entry,
 	std::vector<std::string>* problems)
 {
 	std::string path = base + "/" + entry.path;
-	if (!MakeFolders(path.substr(0, path.rfind('/')), problems))
+	if (!MakeFolderOf(path, problems))
 		return;
-	std::optional<std::string> existing = ReadFile(path);
+	std::optional<std::string> existing = ReadWholeFile(path);
 	if (!existing && errno != ENOENT) {
 		problems->push_back(Failure(path, errno));
 		return;
@@ -156,14 +130,14 @@ void RemoveEmptyFolders(const std::string& base, std::string folder)
 {
 	while (folder.size() > base.size() && folder.compare(0, base.size() + 1, base + "/") == 0
 		&& rmdir(folder.c_str()) == 0)
-		folder.erase(folder.rfind('/'));
+		folder.erase(FolderOfPath(folder).size());
 }
 
-void RemoveFile(const std::string& base, const EntryFile& entry,
+void RemoveFile(const std::string& base, const MenuEntryFile& entry,
 	std::vector<std::string>* problems)
 {
 	std::string path = base + "/" + entry.path;
-	std::optional<std::string> existing = ReadFile(path);
+	std::optional<std::string> existing = ReadWholeFile(path);
 	if (!existing) {
 		if (errno != ENOENT)
 			problems->push_back(Failure(path, errno));
@@ -177,14 +151,14 @@ void RemoveFile(const std::string& base, const EntryFile& entry,
 		problems->push_back(Failure(path, errno));
 		return;
 	}
-	RemoveEmptyFolders(base, path.substr(0, path.rfind('/')));
+	RemoveEmptyFolders(base, std::string(FolderOfPath(path)));
 }
 
 // What Thunar reads while the user has no uca.xml: the first of the system's.
-std::string SystemThunarActions(const EntryFolders& folders)
+std::string SystemThunarActions(const MenuEntryFolders& folders)
 {
 	for (const std::string& folder : folders.systemConfigFolders) {
-		if (std::optional<std::string> text = ReadFile(folder + "/" + kThunarActionsFile))
+		if (std::optional<std::string> text = ReadWholeFile(folder + "/" + kThunarActionsFile))
 			return *text;
 	}
 	return "";
@@ -197,11 +171,11 @@ bool IsBlank(const std::string& text)
 
 // Rewrites uca.xml only when our action changes it; a new file gets the
 // usual mode, an existing one keeps its own.
-void UpdateThunarActions(const EntryFolders& folders, const std::string* action,
+void UpdateThunarActions(const MenuEntryFolders& folders, const std::string* action,
 	std::vector<std::string>* problems)
 {
 	std::string path = folders.configHome + "/" + kThunarActionsFile;
-	std::optional<std::string> existing = ReadFile(path);
+	std::optional<std::string> existing = ReadWholeFile(path);
 	if (!existing && errno != ENOENT) {
 		problems->push_back(Failure(path, errno));
 		return;
@@ -223,7 +197,7 @@ void UpdateThunarActions(const EntryFolders& folders, const std::string* action,
 			if (unlink(path.c_str()) != 0)
 				problems->push_back(Failure(path, errno));
 			else
-				RemoveEmptyFolders(folders.configHome, path.substr(0, path.rfind('/')));
+				RemoveEmptyFolders(folders.configHome, std::string(FolderOfPath(path)));
 			return;
 		}
 	} else if (!WithThunarAction(existing.value_or(fallback), *action, &updated, &whyNot)) {
@@ -239,14 +213,14 @@ void UpdateThunarActions(const EntryFolders& folders, const std::string* action,
 	struct stat info;
 	mode_t mode = existing && stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777)
 		: WithoutUmask(0644);
-	if (!existing && !MakeFolders(path.substr(0, path.rfind('/')), problems))
+	if (!existing && !MakeFolderOf(path, problems))
 		return;
 	ReplaceFile(path, updated, mode, problems);
 }
 
 }	// namespace
 
-bool UserEntryFolders(EntryFolders* folders, std::string* whyNot)
+bool UserMenuEntryFolders(MenuEntryFolders* folders, std::string* whyNot)
 {
 	std::optional<std::string> home = AbsoluteEnvironment("HOME");
 	if (!home) {
@@ -274,25 +248,25 @@ bool UserEntryFolders(EntryFolders* folders, std::string* whyNot)
 	return true;
 }
 
-std::vector<EntryFile> DataEntryFiles(const std::string& command)
+std::vector<MenuEntryFile> DataMenuEntryFiles(const std::string& command)
 {
 	return {
-		{"nautilus/scripts/Kaltro...", ScriptEntry(command), 0755, false},
-		{"nemo/actions/kaltro.nemo_action", NemoEntry(command), 0644, true},
+		{"nautilus/scripts/Kaltro...", ScriptMenuEntry(command), 0755, false},
+		{"nemo/actions/kaltro.nemo_action", NemoMenuEntry(command), 0644, true},
 		// Dolphin runs only service menus that are executable.
-		{"kio/servicemenus/kaltro.desktop", DolphinEntry(command), 0755, true},
-		{"file-manager/actions/kaltro.desktop", PcmanfmQtEntry(command), 0644, true},
+		{"kio/servicemenus/kaltro.desktop", DolphinMenuEntry(command), 0755, true},
+		{"file-manager/actions/kaltro.desktop", PcmanfmQtMenuEntry(command), 0644, true},
 	};
 }
 
-std::vector<EntryFile> ConfigEntryFiles(const std::string& command)
+std::vector<MenuEntryFile> ConfigMenuEntryFiles(const std::string& command)
 {
 	return {
-		{"caja/scripts/Kaltro...", ScriptEntry(command), 0755, false},
+		{"caja/scripts/Kaltro...", ScriptMenuEntry(command), 0755, false},
 	};
 }
 
-bool InstallFileManagerEntries(const EntryFolders& folders, const std::string& command,
+bool InstallMenuEntries(const MenuEntryFolders& folders, const std::string& command,
 	std::vector<std::string>* problems)
 {
 	size_t before = problems->size();
@@ -301,21 +275,21 @@ bool InstallFileManagerEntries(const EntryFolders& folders, const std::string& c
 			+ "' is not plain UTF-8 text; file managers could not read it");
 		return false;
 	}
-	for (const EntryFile& entry : DataEntryFiles(command))
+	for (const MenuEntryFile& entry : DataMenuEntryFiles(command))
 		InstallFile(folders.dataHome, entry, problems);
-	for (const EntryFile& entry : ConfigEntryFiles(command))
+	for (const MenuEntryFile& entry : ConfigMenuEntryFiles(command))
 		InstallFile(folders.configHome, entry, problems);
-	std::string action = ThunarActionEntry(command);
+	std::string action = ThunarMenuEntry(command);
 	UpdateThunarActions(folders, &action, problems);
 	return problems->size() == before;
 }
 
-bool RemoveFileManagerEntries(const EntryFolders& folders, std::vector<std::string>* problems)
+bool RemoveMenuEntries(const MenuEntryFolders& folders, std::vector<std::string>* problems)
 {
 	size_t before = problems->size();
-	for (const EntryFile& entry : DataEntryFiles(""))
+	for (const MenuEntryFile& entry : DataMenuEntryFiles(""))
 		RemoveFile(folders.dataHome, entry, problems);
-	for (const EntryFile& entry : ConfigEntryFiles(""))
+	for (const MenuEntryFile& entry : ConfigMenuEntryFiles(""))
 		RemoveFile(folders.configHome, entry, problems);
 	UpdateThunarActions(folders, nullptr, problems);
 	return problems->size() == before;

@@ -1,4 +1,4 @@
-#include "EntryQuoting.h"
+#include "MenuEntryQuoting.h"
 
 #include <cstring>
 

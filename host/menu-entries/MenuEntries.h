@@ -1,4 +1,4 @@
-// Writing and removing the entries that offer "Kaltro..." in GNOME Files,
+// Writing and removing the menu entries that offer "Kaltro..." in GNOME Files,
 // Nemo, Caja, Thunar, Dolphin and PCManFM-Qt. Only our own files and our
 // own Thunar action are ever replaced or removed.
 #pragma once
@@ -10,7 +10,7 @@
 
 namespace host {
 
-struct EntryFolders {
+struct MenuEntryFolders {
 	std::string dataHome;		// $XDG_DATA_HOME, ~/.local/share
 	std::string configHome;		// $XDG_CONFIG_HOME, ~/.config
 	// $XDG_CONFIG_DIRS, /etc/xdg: Thunar reads the first uca.xml of these
@@ -21,10 +21,10 @@ struct EntryFolders {
 // The current user's folders: each XDG variable when it holds absolute
 // paths, else its default ($HOME, or the password entry's home folder).
 // False with why if there is no home folder.
-bool UserEntryFolders(EntryFolders* folders, std::string* whyNot);
+bool UserMenuEntryFolders(MenuEntryFolders* folders, std::string* whyNot);
 
 // A whole file of ours.
-struct EntryFile {
+struct MenuEntryFile {
 	std::string path;			// relative to its base folder
 	std::string text;
 	mode_t mode;
@@ -34,8 +34,8 @@ struct EntryFile {
 // Our files under the data folder (~/.local/share, or /usr/share for those
 // that are systemWide) and under the configuration folder (~/.config). Thunar's uca.xml is not among them:
 // it is shared with the user's other actions.
-std::vector<EntryFile> DataEntryFiles(const std::string& command);
-std::vector<EntryFile> ConfigEntryFiles(const std::string& command);
+std::vector<MenuEntryFile> DataMenuEntryFiles(const std::string& command);
+std::vector<MenuEntryFile> ConfigMenuEntryFiles(const std::string& command);
 // Relative to the configuration folder.
 extern const char kThunarActionsFile[];
 
@@ -47,8 +47,8 @@ extern const char kThunarActionsFile[];
 // is not well-formed XML is left as it is, as a problem. Removing also
 // takes away the folders that held our files once they are empty, up to
 // the data and configuration folders themselves.
-bool InstallFileManagerEntries(const EntryFolders& folders, const std::string& command,
+bool InstallMenuEntries(const MenuEntryFolders& folders, const std::string& command,
 	std::vector<std::string>* problems);
-bool RemoveFileManagerEntries(const EntryFolders& folders, std::vector<std::string>* problems);
+bool RemoveMenuEntries(const MenuEntryFolders& folders, std::vector<std::string>* problems);
 
 }	// namespace host

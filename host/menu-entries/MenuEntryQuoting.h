@@ -1,4 +1,4 @@
-// Quoting the command path for each kind of file manager entry.
+// Quoting the command path for each kind of file manager menu entry.
 #pragma once
 
 #include <string>

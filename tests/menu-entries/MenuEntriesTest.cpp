@@ -1,4 +1,4 @@
-// The entries that offer "Kaltro..." in six file managers: their quoting,
+// The menu entries that offer "Kaltro..." in six file managers: their quoting,
 // their formats, installing and removing them beside the user's own, and
 // what each starts when its file manager expands it.
 #include <gtest/gtest.h>
@@ -11,9 +11,9 @@
 #include <map>
 #include <set>
 
-#include "EntryFormats.h"
-#include "EntryQuoting.h"
-#include "FileManagerEntries.h"
+#include "MenuEntryFormats.h"
+#include "MenuEntryQuoting.h"
+#include "MenuEntries.h"
 #include "HostTestSupport.h"
 #include "Subprocess.h"
 #include "ThunarActions.h"
@@ -241,7 +241,7 @@ mode_t Umask()
 	return mask;
 }
 
-class FileManagerEntries : public testing::Test {
+class MenuEntries : public testing::Test {
 protected:
 	void SetUp() override
 	{
@@ -256,23 +256,23 @@ protected:
 	bool Install(const std::string& command = "/usr/bin/kaltro")
 	{
 		fProblems.clear();
-		return host::InstallFileManagerEntries(fFolders, command, &fProblems);
+		return host::InstallMenuEntries(fFolders, command, &fProblems);
 	}
 
 	bool Remove()
 	{
 		fProblems.clear();
-		return host::RemoveFileManagerEntries(fFolders, &fProblems);
+		return host::RemoveMenuEntries(fFolders, &fProblems);
 	}
 
 	TemporaryFolder fHome;
-	host::EntryFolders fFolders;
+	host::MenuEntryFolders fFolders;
 	std::vector<std::string> fProblems;
 };
 
 }	// namespace
 
-TEST(EntryQuoting, EachNotationQuotesWhatItMust)
+TEST(MenuEntryQuoting, EachNotationQuotesWhatItMust)
 {
 	struct Case {
 		std::string text, shell, exec, keyFile, xml;
@@ -295,7 +295,7 @@ TEST(EntryQuoting, EachNotationQuotesWhatItMust)
 	}
 }
 
-TEST(EntryQuoting, OnlyPlainUtf8TextGoesIntoEntries)
+TEST(MenuEntryQuoting, OnlyPlainUtf8TextGoesIntoEntries)
 {
 	struct Case {
 		std::string text;
@@ -320,7 +320,7 @@ TEST(EntryQuoting, OnlyPlainUtf8TextGoesIntoEntries)
 
 TEST(ThunarActions, OurActionGoesInBesideTheOthersAndComesOutAlone)
 {
-	std::string ours = host::ThunarActionEntry("/usr/bin/kaltro");
+	std::string ours = host::ThunarMenuEntry("/usr/bin/kaltro");
 	std::string withOurs;
 	std::string whyNot;
 	ASSERT_TRUE(host::WithThunarAction(kThunarFile, ours, &withOurs, &whyNot)) << whyNot;
@@ -334,14 +334,14 @@ TEST(ThunarActions, OurActionGoesInBesideTheOthersAndComesOutAlone)
 	std::string again, moved;
 	ASSERT_TRUE(host::WithThunarAction(withOurs, ours, &again, &whyNot));
 	EXPECT_EQ(again, withOurs);
-	std::string elsewhere = host::ThunarActionEntry("/opt/kaltro");
+	std::string elsewhere = host::ThunarMenuEntry("/opt/kaltro");
 	ASSERT_TRUE(host::WithThunarAction(withOurs, elsewhere, &moved, &whyNot));
 	EXPECT_EQ(moved, theirs.substr(0, close) + elsewhere + "\n</actions>\n");
 }
 
 TEST(ThunarActions, FilesOfEveryShape)
 {
-	std::string ours = host::ThunarActionEntry("/usr/bin/kaltro");
+	std::string ours = host::ThunarMenuEntry("/usr/bin/kaltro");
 	std::string created = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n" + ours + "\n</actions>\n";
 	// Taking ours out gives back the file, in Thunar's own layout exactly,
 	// in any other up to line breaks.
@@ -381,7 +381,7 @@ TEST(ThunarActions, FilesOfEveryShape)
 // tells them apart.
 TEST(ThunarActions, TextThatOnlyLooksLikeElementsIsLeftAlone)
 {
-	std::string ours = host::ThunarActionEntry("/usr/bin/kaltro");
+	std::string ours = host::ThunarMenuEntry("/usr/bin/kaltro");
 	const std::string id = host::kThunarActionId;
 	const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n";
 	const std::string tail = "</actions>\n";
@@ -433,7 +433,7 @@ TEST(ThunarActions, AFileThatCannotBeReadIsRefusedBothWays)
 		{"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<actions>\n</actions>\n", "not in UTF-8"},
 		{"<?xml version=\"1.0\"?>\n<notactions/>\n", "no <actions> element"},
 	};
-	std::string ours = host::ThunarActionEntry("/usr/bin/kaltro");
+	std::string ours = host::ThunarMenuEntry("/usr/bin/kaltro");
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.file);
 		std::string result = "untouched";
@@ -447,11 +447,11 @@ TEST(ThunarActions, AFileThatCannotBeReadIsRefusedBothWays)
 	}
 }
 
-TEST(UserEntryFolders, FollowTheXdgVariablesWhenAbsolute)
+TEST(UserMenuEntryFolders, FollowTheXdgVariablesWhenAbsolute)
 {
 	struct Case {
 		std::vector<std::pair<const char*, const char*>> environment;
-		host::EntryFolders folders;
+		host::MenuEntryFolders folders;
 	} cases[] = {
 		{{{"HOME", "/home/u"}},
 			{"/home/u/.local/share", "/home/u/.config", {"/etc/xdg"}}},
@@ -470,9 +470,9 @@ TEST(UserEntryFolders, FollowTheXdgVariablesWhenAbsolute)
 			unsetenv(name);
 		for (const auto& [name, value] : test.environment)
 			setenv(name, value, 1);
-		host::EntryFolders folders;
+		host::MenuEntryFolders folders;
 		std::string whyNot;
-		EXPECT_TRUE(host::UserEntryFolders(&folders, &whyNot)) << whyNot;
+		EXPECT_TRUE(host::UserMenuEntryFolders(&folders, &whyNot)) << whyNot;
 		EXPECT_EQ(folders.dataHome, test.folders.dataHome);
 		EXPECT_EQ(folders.configHome, test.folders.configHome);
 		EXPECT_EQ(folders.systemConfigFolders, test.folders.systemConfigFolders);
@@ -485,7 +485,7 @@ TEST(UserEntryFolders, FollowTheXdgVariablesWhenAbsolute)
 	}
 }
 
-TEST_F(FileManagerEntries, EachEntryIsWellFormedForItsFileManager)
+TEST_F(MenuEntries, EachEntryIsWellFormedForItsFileManager)
 {
 	ASSERT_TRUE(Install("/opt/my \"apps\"/kaltro")) << testing::PrintToString(fProblems);
 	for (const char* script : {"nautilus/scripts/Kaltro...", "caja/scripts/Kaltro..."}) {
@@ -549,7 +549,7 @@ TEST_F(FileManagerEntries, EachEntryIsWellFormedForItsFileManager)
 	EXPECT_EQ(info.st_mode & 07777, 0644 & ~mask);
 }
 
-TEST_F(FileManagerEntries, InstallingTwiceChangesNothingAndRemovingLeavesNothingOfOurs)
+TEST_F(MenuEntries, InstallingTwiceChangesNothingAndRemovingLeavesNothingOfOurs)
 {
 	MakeFolders(Data("nautilus/scripts"));
 	WriteWholeFile(Data("nautilus/scripts/Their script"), "#!/bin/sh\necho mine\n", 0755);
@@ -584,7 +584,7 @@ TEST_F(FileManagerEntries, InstallingTwiceChangesNothingAndRemovingLeavesNothing
 	EXPECT_EQ(FilesUnder(fHome.Path()), removed);
 }
 
-TEST_F(FileManagerEntries, AUserWithoutActionsKeepsTheSystemOnes)
+TEST_F(MenuEntries, AUserWithoutActionsKeepsTheSystemOnes)
 {
 	MakeFolders(fHome / "system-b/Thunar");
 	WriteWholeFile(fHome / "system-b/Thunar/uca.xml", kThunarFile);
@@ -606,7 +606,7 @@ TEST_F(FileManagerEntries, AUserWithoutActionsKeepsTheSystemOnes)
 	EXPECT_FALSE(Exists(Config("Thunar/uca.xml")));
 }
 
-TEST_F(FileManagerEntries, WhatIsNotOursIsLeftAsItIs)
+TEST_F(MenuEntries, WhatIsNotOursIsLeftAsItIs)
 {
 	MakeFolders(Data("nemo/actions"));
 	WriteWholeFile(Data("nemo/actions/kaltro.nemo_action"), "[Nemo Action]\nName=Theirs\n");
@@ -632,12 +632,12 @@ TEST_F(FileManagerEntries, WhatIsNotOursIsLeftAsItIs)
 	EXPECT_NE(fProblems.back().find("is not plain UTF-8 text"), std::string::npos);
 }
 
-TEST(SystemEntries, TheBuildWritesThoseThatFileManagersReadSystemWide)
+TEST(SystemMenuEntries, TheBuildWritesThoseThatFileManagersReadSystemWide)
 {
-	std::map<std::string, FileState> files = FilesUnder(SYSTEM_ENTRIES);
+	std::map<std::string, FileState> files = FilesUnder(SYSTEM_MENU_ENTRIES);
 	std::vector<std::string> names;
 	for (const auto& [path, state] : files)
-		names.push_back(path.substr(std::strlen(SYSTEM_ENTRIES) + 1));
+		names.push_back(path.substr(std::strlen(SYSTEM_MENU_ENTRIES) + 1));
 	EXPECT_EQ(names, (std::vector<std::string>{"file-manager/actions/kaltro.desktop",
 		"kio/servicemenus/kaltro.desktop", "nemo/actions/kaltro.nemo_action"}));
 	for (const auto& [path, state] : files) {

@@ -1,4 +1,4 @@
-// The texts of the entries that offer "Kaltro..." in each file manager.
+// The texts of the menu entries that offer "Kaltro..." in each file manager.
 // Each starts the command (an absolute path) with "--" and then the
 // selection, one path per argument, in the file manager's own notation.
 #pragma once
@@ -10,20 +10,20 @@ namespace host {
 
 // Every file written carries this line, so that only our own files are
 // ever replaced or removed.
-extern const char kEntryMarker[];
+extern const char kMenuEntryMarker[];
 // Names our action among the others in Thunar's uca.xml.
 extern const char kThunarActionId[];
 
 // A /bin/sh script for GNOME Files and Caja, which run it in the shown
 // folder with the selection as arguments.
-std::string ScriptEntry(std::string_view command);
+std::string ScriptMenuEntry(std::string_view command);
 // ~/.local/share/nemo/actions/*.nemo_action.
-std::string NemoEntry(std::string_view command);
+std::string NemoMenuEntry(std::string_view command);
 // A Dolphin service menu.
-std::string DolphinEntry(std::string_view command);
+std::string DolphinMenuEntry(std::string_view command);
 // A file manager action for PCManFM-Qt (the freedesktop.org actions format).
-std::string PcmanfmQtEntry(std::string_view command);
+std::string PcmanfmQtMenuEntry(std::string_view command);
 // One <action> element of Thunar's uca.xml, without a final line break.
-std::string ThunarActionEntry(std::string_view command);
+std::string ThunarMenuEntry(std::string_view command);
 
 }	// namespace host

@@ -1,0 +1,190 @@
+#include "ScriptCommand.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "AppDefs.h"
+#include "Errors.h"
+
+namespace host {
+
+namespace {
+
+enum { kExitFailure = 1 };
+
+// The system's text for a status made from an errno value, found through
+// the one table that maps them.
+std::string StatusText(status_t status)
+{
+	for (int error = 1; error < 256; error++) {
+		if (status_from_errno(error) == status)
+			return std::strerror(error);
+	}
+	return "error " + std::to_string(status);
+}
+
+// Standard output in blocks, so that a huge selection takes few writes; a
+// pipe may take a part of a block at a time.
+class StandardOutput : public ScriptOutput {
+public:
+	status_t Write(std::string_view bytes) override
+	{
+		fBuffer.append(bytes);
+		return fBuffer.size() < kBlock ? B_OK : Flush();
+	}
+
+	status_t Flush()
+	{
+		std::string_view left = fBuffer;
+		while (!left.empty()) {
+			ssize_t wrote = write(STDOUT_FILENO, left.data(), left.size());
+			if (wrote < 0 && errno == EINTR)
+				continue;
+			if (wrote < 0)
+				return status_from_errno(errno);
+			left.remove_prefix(static_cast<size_t>(wrote));
+		}
+		fBuffer.clear();
+		return B_OK;
+	}
+
+private:
+	static constexpr size_t kBlock = 64 * 1024;
+	std::string fBuffer;
+};
+
+// The folder a script is saved in. A link there keeps its own name in %P,
+// as it does in a folder that the save panel gives.
+bool SaveFolderRef(RefMaker* refs, const std::string& path, entry_ref* folder, std::string* error)
+{
+	if (refs->FolderRefFor(path, folder, error) != B_OK)
+		return false;
+	entry_ref own;
+	std::string rootRefused;
+	if (refs->RefFor(path, &own, &rootRefused) == B_OK)
+		*folder = own;
+	return true;
+}
+
+int WriteToStandardOutput(const CommandLine& line, RefMaker* refs, const BMessage& selection,
+	ErrorReport* errors)
+{
+	entry_ref folder;
+	std::string error;
+	if (!SaveFolderRef(refs, line.folder.value_or("."), &folder, &error)) {
+		errors->Add(error);
+		return kExitFailure;
+	}
+	if (line.scriptTemplate->empty()) {
+		errors->Add("the template is empty");
+		return kExitFailure;
+	}
+	StandardOutput out;
+	status_t status = WriteScriptText(out, &selection, line.scriptTemplate->c_str(), PathOf(folder));
+	if (status == B_OK)
+		status = out.Flush();
+	if (status != B_OK) {
+		errors->Add("cannot write the script to standard output: " + StatusText(status));
+		return kExitFailure;
+	}
+	return 0;
+}
+
+// What the save came to, in words that name FILE as it was given.
+int Report(const SaveResult& saved, const std::string& output, ErrorReport* errors)
+{
+	switch (saved.outcome) {
+		case SaveOutcome::Written:
+		case SaveOutcome::Started:
+			return 0;
+		case SaveOutcome::EmptyTemplate:
+			errors->Add("the template is empty");
+			break;
+		case SaveOutcome::NoTarget:
+		case SaveOutcome::CannotCreate:
+			errors->Add("cannot create '" + output + "': " + StatusText(saved.status));
+			break;
+		case SaveOutcome::CannotWrite:
+			errors->Add("cannot write '" + output + "': " + StatusText(saved.status)
+				+ "; what was under that name is left as it was");
+			break;
+		case SaveOutcome::NoShell:
+			errors->Add("cannot run '" + output + "': /bin/sh is not there; the script is written");
+			break;
+		case SaveOutcome::CannotRun:
+			errors->Add("cannot start /bin/sh on '" + output + "'; the script is written");
+			break;
+	}
+	return kExitFailure;
+}
+
+// A link such as /dev/stdout, to a device, a pipe or a socket: a save
+// replaces the link itself, which would leave a plain file among the
+// devices rather than reach the stream.
+bool LeadsToAStream(const std::string& path)
+{
+	struct stat link;
+	struct stat target;
+	return lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && stat(path.c_str(), &target) == 0
+		&& !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode);
+}
+
+int SaveAs(const CommandLine& line, RefMaker* refs, const BMessage& selection, ErrorReport* errors,
+	const ShellStarter& start)
+{
+	const std::string& output = *line.output;
+	size_t slash = output.rfind('/');
+	std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
+	std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+	if (name.empty() || name == "." || name == "..") {
+		errors->Add("cannot create '" + output + "': " + std::strerror(output.empty() ? ENOENT : EISDIR));
+		return kExitFailure;
+	}
+	if (LeadsToAStream(output)) {
+		errors->Add("cannot save the script as '" + output
+			+ "': it leads to a device or a pipe, not a file; write to standard output with '--output -'");
+		return kExitFailure;
+	}
+	entry_ref folder;
+	std::string error;
+	if (!SaveFolderRef(refs, folderPath, &folder, &error)) {
+		errors->Add("cannot save the script as '" + output + "': " + error);
+		return kExitFailure;
+	}
+	// Paths are absolute from here on.
+	if (line.run && !EnterRunFolder(selection, ".", errors))
+		return kExitFailure;
+
+	BMessage request(B_SAVE_REQUESTED);
+	request.AddRef("directory", &folder);
+	request.AddString("name", name);
+	SaveResult saved = SaveScript(&request, &selection, line.scriptTemplate->c_str(), line.run, start);
+	return Report(saved, output, errors);
+}
+
+}	// namespace
+
+int WriteScriptCommand(const CommandLine& line, RefMaker* refs, const BMessage& selection,
+	ErrorReport* errors, const ShellStarter& start)
+{
+	if (*line.output == "-")
+		return WriteToStandardOutput(line, refs, selection, errors);
+	return SaveAs(line, refs, selection, errors, start);
+}
+
+bool EnterRunFolder(const BMessage& selection, const std::string& fallback, ErrorReport* errors)
+{
+	entry_ref first;
+	std::string runFolder = selection.FindRef("refs", &first) == B_OK ? first.directory : fallback;
+	if (chdir(runFolder.c_str()) != 0) {
+		errors->Add("cannot change to '" + runFolder + "': " + std::strerror(errno));
+		return false;
+	}
+	return true;
+}
+
+}	// namespace host

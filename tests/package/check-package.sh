@@ -1,0 +1,85 @@
+#!/bin/sh
+# Builds the Debian package as the README says and checks it with dpkg-deb:
+# its control fields, the packages it depends on (those of its libraries,
+# and Qt's two platform plugins, which are loaded by name), its exact
+# contents, and that the unpacked files run and find one another where
+# they lie. Installs nothing.
+#   check-package.sh SOURCE-FOLDER TREE JOBS VERSION SUMMARY QT-PLUGIN-FOLDER
+set -eu
+source=$1 tree=$2 jobs=$3 version=$4 summary=$5 plugins=$6
+
+fail() {
+	echo "FAIL: $*" >&2
+	exit 1
+}
+
+deb=$("$source/scripts/make-package" "$tree" "$jobs")
+[ -f "$deb" ] || fail "make-package named no package: '$deb'"
+[ "$(basename "$deb")" = "kaltro_${version}_$(dpkg --print-architecture).deb" ] || fail "named $deb"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = kaltro ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
+field Maintainer | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' || fail "Maintainer: $(field Maintainer)"
+[ "$(field Description | head -n 1)" = "$summary" ] || fail "Description: $(field Description)"
+# The long description: lines each begun with a space, none too long.
+field Description | sed 1d | grep -q . || fail "no long description"
+field Description | sed 1d | grep -qv '^ ' && fail "a description line not begun with a space"
+field Description | awk 'length > 80 { bad = 1 } END { exit !bad }' && fail "a description line over 80 columns"
+
+# Depends: one name per entry, versions dropped.
+depends=$(field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
+needs() {
+	echo "$depends" | grep -qx "$1" || fail "Depends lacks $1 ($2): $(field Depends)"
+}
+needs libc6 "every program"
+needs libstdc++6 "every program"
+needs libxcb1 "the display probe of the kits' library"
+needs libqt6widgets6 "the display library"
+needs libfontconfig1 "the display library"
+# The platform plugins are loaded by name; whoever ships them here must be named.
+for plugin in libqxcb.so libqwayland-generic.so; do
+	owner=$(dpkg -S "$plugins/platforms/$plugin" | sed 's/:.*//')
+	needs "$owner" "Qt's platform plugin $plugin"
+done
+echo "$depends" | grep -q -- '-dev$' && fail "Depends names a development package: $(field Depends)"
+
+# Exactly these files, with these modes and owners.
+listing=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort)
+expected=$(sort <<'EOF'
+-rwxr-xr-x root/root ./usr/bin/kaltro
+-rwxr-xr-x root/root ./usr/lib/kaltro/Kaltro
+-rw-r--r-- root/root ./usr/lib/kaltro/libkaltro_kits.so
+-rw-r--r-- root/root ./usr/lib/kaltro/libkaltro_qt_display.so
+-rw-r--r-- root/root ./usr/share/man/man1/kaltro.1
+-rw-r--r-- root/root ./usr/share/nemo/actions/kaltro.nemo_action
+-rwxr-xr-x root/root ./usr/share/kio/servicemenus/kaltro.desktop
+-rw-r--r-- root/root ./usr/share/file-manager/actions/kaltro.desktop
+EOF
+)
+[ "$listing" = "$expected" ] || fail "the package holds:
+$listing
+expected:
+$expected"
+# Every file is listed in md5sums, so dpkg can verify and remove it.
+dpkg-deb -I "$deb" md5sums | awk '{ print "./" $2 }' | sort > "$tree/md5sums-files"
+echo "$listing" | awk '{ print $3 }' | sort | diff - "$tree/md5sums-files" >/dev/null || fail "md5sums does not list every file"
+
+unpacked=$tree/unpacked
+rm -rf "$unpacked"
+dpkg-deb -x "$deb" "$unpacked"
+# The entries call the installed command.
+for entry in nemo/actions/kaltro.nemo_action kio/servicemenus/kaltro.desktop file-manager/actions/kaltro.desktop; do
+	grep -qx 'Exec=/usr/bin/kaltro -- %F' "$unpacked/usr/share/$entry" \
+		|| fail "$entry: $(grep '^Exec=' "$unpacked/usr/share/$entry")"
+done
+# Each file finds the kits beside it, wherever the package is unpacked,
+# and nothing names the tree it was built in.
+for file in usr/bin/kaltro usr/lib/kaltro/Kaltro usr/lib/kaltro/libkaltro_qt_display.so; do
+	ldd "$unpacked/$file" | grep -q "libkaltro_kits.so => $unpacked/" || fail "$file does not load the kits beside it"
+done
+grep -rlF "$tree" "$unpacked" && fail "files name the build tree $tree"
+[ "$("$unpacked/usr/bin/kaltro" --version)" = "kaltro $version" ] || fail "the unpacked command does not run"
+rm -rf "$unpacked" "$tree/md5sums-files"
+echo "ok: $deb"
