@@ -19,6 +19,11 @@ std::string_view LeafFinder::LeafOf(const entry_ref& ref)
 	// that is not there, keeps its own.
 	if (!MayBeLink(ref))
 		return ref.name;
+	return LeafOfLink(ref);
+}
+
+std::string_view LeafFinder::LeafOfLink(const entry_ref& ref)
+{
 	BEntry entry(&ref, true);
 	BPath path;
 	// An empty %F would make "%P/%F" the folder itself.

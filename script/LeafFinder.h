@@ -26,6 +26,9 @@ public:
 	//   {"/d", "root"}, root -> "/"          -> "root"
 	std::string_view LeafOf(const entry_ref& ref);
 
+	// The same for an entry already seen to be a link.
+	std::string_view LeafOfLink(const entry_ref& ref);
+
 private:
 	bool MayBeLink(const entry_ref& ref);
 	void OpenFolder(const std::string& folder);

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "Entry.h"
-#include "LeafFinder.h"
 #include "Message.h"
 #include "Path.h"
 #include "ReplacingFile.h"
+#include "SelectionLeaves.h"
 #include "TemplateExpansion.h"
 
 namespace {
@@ -35,18 +35,23 @@ status_t WriteLines(ScriptOutput& out, const BMessage* selection, const Template
 {
 	if (selection == nullptr)
 		return B_OK;
-	LeafFinder leaves;
-	entry_ref ref;
-	std::string line;
-	for (int32 index = 0; selection->FindRef("refs", index, &ref) == B_OK;) {
-		index++;	// now the entry's number, counted from 1
-		line.clear();
-		expander.AppendLine(line, leaves.LeafOf(ref), index);
-		line += '\n';
-		if (status_t status = out.Write(line); status != B_OK)
-			return status;
+	// Lines are gathered into pieces of about this size before they are
+	// handed on, so a line costs no call of its own.
+	constexpr size_t kPiece = 64 * 1024;
+	SelectionLeaves leaves(*selection);
+	std::string lines;
+	int32 index = 0;
+	for (std::string_view leaf; leaves.Next(&leaf);) {
+		index++;	// the entry's number, counted from 1
+		expander.AppendLine(lines, leaf, index);
+		lines += '\n';
+		if (lines.size() >= kPiece) {
+			if (status_t status = out.Write(lines); status != B_OK)
+				return status;
+			lines.clear();
+		}
 	}
-	return B_OK;
+	return out.Write(lines);
 }
 
 SaveOutcome Start(const ShellStarter& start, const std::string& scriptPath)

@@ -25,7 +25,8 @@ public:
 // of the entry that a selected link leads to; an entry that leads nowhere,
 // or to the root folder, or has gone keeps its own name. tmpl: not empty.
 // B_OK, or the output's first failure, after which nothing more is written.
-// Memory does not grow with the selection: one line is held at a time.
+// Memory: a piece of output, and while the entries' types are learned,
+// the names of up to a million entries (SelectionLeaves).
 status_t WriteScriptText(ScriptOutput& out, const BMessage* selection, const char* tmpl,
 	std::string_view folderPath);
 

@@ -526,7 +526,7 @@ TEST_F(WriterTest, ScriptTextGoesToAnyOutputAndStopsAtItsFirstFailure)
 	EXPECT_EQ(memory.fBytes, kHeader + "mv a\\ b " + folder + "/1.old\nmv target " + folder
 		+ "/2.old\nmv ./-c " + folder + "/3.old\n");
 
-	for (int failFrom : {0, 2}) {
+	for (int failFrom : {0, 1}) {
 		SCOPED_TRACE(failFrom);
 		MemoryOutput failing(failFrom);
 		EXPECT_EQ(WriteScriptText(failing, &selection, tmpl, fFolder.Path()), B_DEVICE_FULL);

@@ -1,0 +1,124 @@
+#include "FolderListing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+// A record is at most 280 bytes (its header, NAME_MAX bytes of name, a
+// zero), so the smallest buffer holds many; a larger one than the largest
+// reads no faster and only leaves the caches.
+constexpr size_t kMinimumBuffer = 4096;
+constexpr size_t kMaximumBuffer = 64 << 10;
+
+ssize_t ReadEntries(int fd, void* buffer, size_t size) { return getdents64(fd, buffer, size); }
+
+}	// namespace
+
+FolderListing::FolderListing(ReadFunction read)
+	:
+	fRead(read ? std::move(read) : ReadFunction(ReadEntries))
+{
+}
+
+FolderListing::~FolderListing()
+{
+	if (fFd >= 0)
+		close(fFd);
+}
+
+bool FolderListing::Open(const std::string& folder, size_t bufferSize)
+{
+	if (fFd >= 0)
+		close(fFd);
+	fFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	fBuffer.resize(std::clamp(bufferSize, kMinimumBuffer, kMaximumBuffer));
+	fUsed = fAt = fPosition = 0;
+	fFailed = fFd < 0;
+	BeginSweep();
+	return !fFailed;
+}
+
+void FolderListing::BeginSweep()
+{
+	fSweepStart = fPosition;
+	fWrapped = false;
+	fSweepDone = fFailed;
+}
+
+bool FolderListing::AtSweepEnd() const { return fWrapped && fPosition >= fSweepStart; }
+
+size_t FolderListing::Next(Entry* entries, size_t room)
+{
+	size_t count = 0;
+	fGiven.clear();
+	while (count < room && !fSweepDone) {
+		if (AtSweepEnd()) {
+			fSweepDone = true;
+			break;
+		}
+		if (fAt == fUsed) {
+			// What this call gives lies in the buffer: it may not be read over.
+			if (count > 0 || !Refill())
+				break;
+			continue;
+		}
+		const char* record = fBuffer.data() + fAt;
+		unsigned short length;
+		std::memcpy(&length, record + offsetof(struct dirent64, d_reclen), sizeof length);
+		const size_t nameAt = offsetof(struct dirent64, d_name);
+		if (length <= nameAt || length > fUsed - fAt) {
+			// Not a record: nothing after it can be trusted.
+			fFailed = fSweepDone = true;
+			break;
+		}
+		const size_t start = fAt;
+		fAt += length;
+		const std::string_view name(record + nameAt, strnlen(record + nameAt, length - nameAt));
+		if (name == "." || name == "..")
+			continue;
+		fGiven.push_back(start);
+		entries[count++] = Entry{name, static_cast<unsigned char>(record[offsetof(struct dirent64, d_type)])};
+		fPosition++;
+	}
+	return count;
+}
+
+void FolderListing::Unread(size_t count)
+{
+	count = std::min(count, fGiven.size());
+	if (count == 0)
+		return;
+	fAt = fGiven[fGiven.size() - count];
+	fPosition -= count;
+	fGiven.resize(fGiven.size() - count);
+	fSweepDone = fFailed;
+}
+
+bool FolderListing::Refill()
+{
+	for (;;) {
+		const ssize_t got = fRead(fFd, fBuffer.data(), fBuffer.size());
+		if (got < 0) {
+			fFailed = fSweepDone = true;
+			return false;
+		}
+		fAt = 0;
+		fUsed = static_cast<size_t>(got);
+		if (got > 0)
+			return true;
+		// The end: a sweep that began at the start has seen everything, and
+		// one that has gone round already finds its start gone.
+		if (fSweepStart == 0 || fWrapped || lseek(fFd, 0, SEEK_SET) != 0) {
+			fSweepDone = true;
+			return false;
+		}
+		fWrapped = true;
+		fPosition = 0;
+	}
+}

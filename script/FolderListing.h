@@ -1,0 +1,64 @@
+// A folder's entries as the file system lists them (getdents64), read in
+// batches through one descriptor. Reading may stop anywhere and go on
+// later: a sweep starts where the last one stopped, goes round to the
+// start at the end, and ends where it began, so it gives each entry at
+// most once. "." and ".." are left out. POSIX; not thread-safe.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class FolderListing {
+public:
+	struct Entry {
+		std::string_view name;
+		unsigned char type;	// d_type: DT_REG, DT_DIR, DT_LNK, ..., or DT_UNKNOWN
+	};
+	// getdents64's contract: fills the buffer with whole records, 0 at the
+	// end, -1 on an error.
+	using ReadFunction = std::function<ssize_t(int fd, void* buffer, size_t size)>;
+
+	// An empty read function means getdents64 itself.
+	explicit FolderListing(ReadFunction read = {});
+	FolderListing(const FolderListing&) = delete;
+	FolderListing& operator=(const FolderListing&) = delete;
+	~FolderListing();
+
+	// False when the folder cannot be listed: not there, not a folder, not
+	// readable. bufferSize is a hint; the buffer holds at least one record.
+	bool Open(const std::string& folder, size_t bufferSize);
+
+	void BeginSweep();
+
+	// Up to room further entries of the sweep, valid until the next call;
+	// 0 once the sweep has come round, or when a read failed (after which
+	// every sweep is empty).
+	size_t Next(Entry* entries, size_t room);
+
+	// Gives the last count entries of the last Next back, to come first in
+	// the next sweep.
+	void Unread(size_t count);
+
+private:
+	bool Refill();
+	bool AtSweepEnd() const;
+
+	ReadFunction fRead;
+	int fFd = -1;
+	std::vector<char> fBuffer;
+	size_t fUsed = 0;		// bytes the last read gave
+	size_t fAt = 0;			// the next record in fBuffer
+	std::vector<size_t> fGiven;	// where the records of the last Next begin
+	bool fFailed = false;
+
+	// Entries are counted in listing order from the start of the folder;
+	// the sweep ends when, having gone round, it is back where it began.
+	size_t fPosition = 0;
+	size_t fSweepStart = 0;
+	bool fWrapped = false;
+	bool fSweepDone = false;
+};
