@@ -101,10 +101,6 @@ bool CheckScriptOptions(CommandLine* line, std::string* error)
 		*error = "option '--template' needs '--output' too (a file, or - for standard output)";
 	else if (line->run && *line->output == "-")
 		*error = "option '--run' needs a script file to run, and '--output -' writes none";
-	// %P is the folder a script is saved in: its file's own.
-	else if (line->folder && *line->output != "-")
-		*error = "option '--folder' goes with '--output -' only: a script saved in a file has"
-			" that file's folder for %P";
 	else
 		line->action = HostAction::WriteScript;
 	return line->action == HostAction::WriteScript;
@@ -180,8 +176,8 @@ const char* UsageText()
 {
 	return
 		"Usage: kaltro [--folder DIR] [--from-file LIST] [--] [FILE]...\n"
-		"       kaltro --template TEMPLATE --output SCRIPT [--run] [--from-file LIST]\n"
-		"              [--] [FILE]...\n"
+		"       kaltro --template TEMPLATE --output SCRIPT [--run] [--folder DIR]\n"
+		"              [--from-file LIST] [--] [FILE]...\n"
 		"       kaltro --template TEMPLATE --output - [--folder DIR]\n"
 		"              [--from-file LIST] [--] [FILE]...\n"
 		"       kaltro --install-file-manager-entries | --remove-file-manager-entries\n"
@@ -197,8 +193,10 @@ const char* UsageText()
 		"  --folder DIR       the folder the save panel starts in; by default the\n"
 		"                     folder of the FILEs, or the current folder when there\n"
 		"                     is none. It does not change where a script runs, nor\n"
-		"                     allow FILEs from more than one folder. With --output -\n"
-		"                     it is the folder that %P names\n"
+		"                     allow FILEs from more than one folder. With --output,\n"
+		"                     a relative SCRIPT is saved there, as a name typed in\n"
+		"                     the save panel is; with --output - it is the folder\n"
+		"                     that %P names\n"
 		"  --from-file LIST   also select the paths listed in the file LIST, each ended\n"
 		"                     by a NUL byte (as find -print0 writes them); '-' reads\n"
 		"                     standard input; may be given more than once\n"
@@ -222,15 +220,15 @@ const char* UsageText()
 		"  --version          show the version and exit\n"
 		"  --                 end of options: every later argument is a FILE\n"
 		"\n"
-		"Relative paths, SCRIPT among them, are taken from the current folder. With\n"
-		"no FILE at all, the window says that none is selected, while --output\n"
-		"writes the script's first two lines alone, a script that does nothing, so\n"
-		"that a pipeline that found no files runs nothing. --output prints nothing\n"
-		"but the script for '-'. Problems are printed on standard error; when that\n"
-		"is no terminal (a file manager started kaltro) and no script was asked\n"
-		"for, they also appear in an alert. Exit status: 0 when the window has been\n"
-		"closed or the script is written (and started), 1 on an error, 2 on a usage\n"
-		"error.\n"
+		"Relative paths are taken from the current folder, a relative SCRIPT from\n"
+		"--folder when it is given. With no FILE at all, the window says that none\n"
+		"is selected, while --output writes the script's first two lines alone, a\n"
+		"script that does nothing, so that a pipeline that found no files runs\n"
+		"nothing. --output prints nothing but the script for '-'. Problems are\n"
+		"printed on standard error; when that is no terminal (a file manager\n"
+		"started kaltro) and no script was asked for, they also appear in an\n"
+		"alert. Exit status: 0 when the window has been closed or the script is\n"
+		"written (and started), 1 on an error, 2 on a usage error.\n"
 		"\n"
 		"Examples:\n"
 		"  kaltro --template 'mv %F photo-%N.jpg' --output rename.sh -- *.jpg\n"

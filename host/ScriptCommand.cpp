@@ -136,7 +136,10 @@ bool LeadsToAStream(const std::string& path)
 int SaveAs(const CommandLine& line, RefMaker* refs, const BMessage& selection, ErrorReport* errors,
 	const ShellStarter& start)
 {
-	const std::string& output = *line.output;
+	// As a name typed into the save panel lands in the folder it starts in.
+	const std::string output = line.folder && !line.output->empty() && (*line.output)[0] != '/'
+		? *line.folder + "/" + *line.output
+		: *line.output;
 	size_t slash = output.rfind('/');
 	std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : output.substr(0, slash);
 	std::string name = slash == std::string::npos ? output : output.substr(slash + 1);

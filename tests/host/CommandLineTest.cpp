@@ -98,7 +98,7 @@ TEST(CommandLine, ScriptOptionsGoTogether)
 		{{"--output", "-"}, "option '--output' needs '--template' too"},
 		{{"--run", "a"}, "option '--run' needs '--template' and '--output'"},
 		{{"--run", "--template", "t", "--output", "-"}, "'--output -' writes none"},
-		{{"--folder", "/d", "--template", "t", "--output", "s.sh"}, "option '--folder' goes with '--output -' only"},
+		{{"--folder", "/d", "--template", "t", "--output", "s.sh", "--run"}, ""},
 		{{"--help", "--output", "-", "--template", "t"}, "do not go with --help"},
 		{{"--run=yes", "--template", "t", "--output", "s.sh"}, "option '--run' takes no value"},
 		{{"-x", "--template", "t", "--output", "s.sh"}, "unknown option '-x'"},

@@ -200,7 +200,8 @@ TEST_F(ScriptCommand, WritesWhatTheWriterWritesForHostileNamesAndLinks)
 
 // %P is FILE's folder, a link there keeping its name as in the save panel;
 // for standard output it is --folder or the current folder. A relative
-// FILE is taken from the current folder, and no FILE gives the header.
+// FILE is taken from --folder, as a name typed in the panel, or else from
+// the current folder; no FILE gives the header.
 TEST_F(ScriptCommand, PlaceholderFolderAndEmptySelection)
 {
 	const std::string other = fFolder / "other";
@@ -215,6 +216,11 @@ TEST_F(ScriptCommand, PlaceholderFolderAndEmptySelection)
 			kHeader + "echo " + other + " a.txt 1\necho " + other + " b\\ c.txt 2\n"},
 		{{"--output", "../to-other/s.sh", "a.txt"}, other + "/s.sh", kHeader + "echo " + link + " a.txt 1\n"},
 		{{"--output", other + "/t.sh", "sub/d.txt"}, other + "/t.sh", kHeader + "echo " + other + " d.txt 1\n"},
+		{{"--folder", "../other", "--output", "s.sh", "a.txt"}, other + "/s.sh",
+			kHeader + "echo " + other + " a.txt 1\n"},
+		{{"--folder", link, "--output", "u.sh", "a.txt"}, other + "/u.sh", kHeader + "echo " + link + " a.txt 1\n"},
+		{{"--folder", "../other", "--output", Files() + "/v.sh", "a.txt"}, Files() + "/v.sh",
+			kHeader + "echo " + Files() + " a.txt 1\n"},
 		{{"--output", "-", "a.txt"}, "", kHeader + "echo " + Files() + " a.txt 1\n"},
 		{{"--output", "-", "--folder", "..", "a.txt"}, "", kHeader + "echo " + fFolder.Path() + " a.txt 1\n"},
 		{{"--output", "-", "--folder", link, "a.txt"}, "", kHeader + "echo " + link + " a.txt 1\n"},
@@ -270,9 +276,6 @@ TEST_F(ScriptCommand, EachProblemHasItsStatusAndMessageAndChangesNothing)
 		{{"--run", "a.txt"}, 2, "kaltro: option '--run' needs '--template' and '--output'\n" + usage},
 		{{"--template", "x", "--output", "-", "--run", "a.txt"}, 2,
 			"kaltro: option '--run' needs a script file to run, and '--output -' writes none\n" + usage},
-		{{"--template", "x", "--output", "s.sh", "--folder", ".", "a.txt"}, 2,
-			"kaltro: option '--folder' goes with '--output -' only: a script saved in a file has that"
-			" file's folder for %P\n" + usage},
 		{{"--version", "--template", "x", "--output", "-"}, 2,
 			"kaltro: --template, --output and --run do not go with --help, --version or the file manager"
 			" entry options\n" + usage},
