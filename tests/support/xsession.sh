@@ -28,8 +28,11 @@ start_x_session() {
 	fail "the window manager did not start"
 }
 
+# Whatever the test left running goes too (a kaltro whose window never
+# came), so that a failure ends the test instead of waiting on it.
 stop_x_session() {
 	kill "$wm_pid" "$xvfb_pid" 2>/dev/null || true
+	pkill -P $$ 2>/dev/null || true
 	wait 2>/dev/null || true
 }
 
@@ -46,7 +49,8 @@ wait_until() {
 
 # The id of the one visible window whose title matches, waiting for it.
 window_named() {
-	wait_until 10 xdotool search --onlyvisible --name "$1" || fail "no window named $1"
+	# A sanitized build on a loaded machine may take a while to its first window.
+	wait_until 30 xdotool search --onlyvisible --name "$1" || fail "no window named $1"
 	xdotool search --onlyvisible --name "$1" | head -n 1
 }
 
