@@ -20,6 +20,9 @@ std::mutex sLock;
 Display* sInstalled = nullptr;
 const Backend* sBackend = nullptr;
 Display* sStarted = nullptr;
+// Available() found a display: the probe's connection still holds the
+// server, so the display can start without asking again.
+bool sFoundPossible = false;
 std::atomic<ObjectId> sNextId{1};
 
 [[noreturn]] void Fail(const std::string& why)
@@ -112,7 +115,7 @@ Display& Get()
 		return *sInstalled;
 	if (sStarted == nullptr) {
 		std::string whyNot;
-		if (!DisplayPossible(&whyNot))
+		if (!sFoundPossible && !DisplayPossible(&whyNot))
 			Fail("cannot open a display: " + whyNot);
 		const Backend* backend = LoadBackend(&whyNot);
 		if (backend == nullptr)
@@ -147,6 +150,7 @@ bool Available(std::string* whyNot)
 	bool possible = DisplayPossible(&reason);
 	if (!possible && whyNot != nullptr)
 		*whyNot = reason;
+	sFoundPossible = possible;
 	return possible;
 }
 
