@@ -32,8 +32,10 @@ char TypeFromListing(unsigned char type)
 // Only such a name can be in a listing; any other is looked at alone.
 bool CanBeListed(std::string_view name)
 {
+	// Two memchr passes: find_first_of() calls one for every character.
 	return !name.empty() && name.size() <= NAME_MAX && name != "." && name != ".."
-		&& name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+		&& std::memchr(name.data(), '/', name.size()) == nullptr
+		&& std::memchr(name.data(), '\0', name.size()) == nullptr;
 }
 
 // A guess at a record's size, to size the listing's buffer by the entries
