@@ -1,7 +1,6 @@
 #include "QtDisplay.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QPixmapCache>
 
 #include <unistd.h>
@@ -117,11 +116,6 @@ void QtDisplay::Run()
 	auto* application = new QApplication(argc, argv);
 	sApplicationMade = true;
 	fontWarmUp.join();
-	// Qt lists the installed fonts when it first lays out text. The list is
-	// shared and Qt guards it, so another thread makes it while this one
-	// sets up accessibility at the start of exec() (a wait on the session
-	// bus) and takes the first window's requests.
-	std::thread fontList([] { QFontDatabase::families(); });
 	application->setQuitOnLastWindowClosed(false);
 	// Qt's pixmap cache is a static that goes at exit on the main thread,
 	// which cannot stop the flush timer this thread would start for it.
@@ -137,8 +131,6 @@ void QtDisplay::Run()
 	fStateChanged.notify_all();
 
 	application->exec();
-	// The list belongs to the application, which must outlive its making.
-	fontList.join();
 	QCoreApplication::sendPostedEvents();
 	DeleteWidgets();
 	delete application;
