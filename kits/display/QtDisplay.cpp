@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPixmapCache>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -106,6 +107,8 @@ void QtDisplay::Shutdown() { sDisplay->Stop(); }
 void QtDisplay::Run()
 {
 	fThreadId = std::this_thread::get_id();
+	// Named, so that a stack dump or "top -H" tells it from the loopers.
+	pthread_setname_np(pthread_self(), "display");
 	sQtHandler = qInstallMessageHandler(FilterQtMessage);
 	QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 	static int argc = 1;

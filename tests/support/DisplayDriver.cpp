@@ -13,9 +13,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -332,6 +337,50 @@ struct Exchange {
 
 struct Nothing {};
 
+// A display thread that stops answering is stuck where only its stack
+// shows, and the stall may not come back when the test is run again. So
+// the first stall of a process prints the display thread's stack in full
+// and the top of every other thread's, from gdb when it is installed.
+void PrintStacksOnce()
+{
+	static std::once_flag once;
+	std::call_once(once, [] {
+		prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+		std::string command = "gdb -p " + std::to_string(getpid())
+			+ " -batch -nx -q -ex 'thread apply all bt' </dev/null 2>/dev/null";
+		std::string dump;
+		if (FILE* gdb = popen(command.c_str(), "r")) {
+			char buffer[4096];
+			size_t got;
+			while ((got = std::fread(buffer, 1, sizeof buffer, gdb)) > 0)
+				dump.append(buffer, got);
+			pclose(gdb);
+		}
+		std::string display;
+		std::string others;
+		bool inDisplay = false;
+		int frames = 0;
+		std::istringstream lines(dump);
+		for (std::string line; std::getline(lines, line);) {
+			if (line.rfind("Thread ", 0) == 0) {
+				inDisplay = line.find("\"display\")") != std::string::npos;
+				frames = 0;
+				(inDisplay ? display : others) += line + '\n';
+			} else if (line.rfind('#', 0) == 0) {
+				if (inDisplay)
+					display += line + '\n';
+				else if (++frames <= 6)
+					others += line + '\n';
+			}
+		}
+		if (display.empty() && others.empty())
+			std::fprintf(stderr, "the display thread stalled; no stacks (is gdb installed?)\n");
+		else
+			std::fprintf(stderr, "the display thread stalled; its stack:\n%s\nthe other threads:\n%s",
+				display.c_str(), others.c_str());
+	});
+}
+
 }	// namespace
 
 template<typename Result, typename Step>
@@ -367,6 +416,8 @@ bool DisplayDriver::Call(Step step, Result* result)
 	std::unique_lock guard(exchange->lock);
 	if (!exchange->answered.wait_for(guard, fTimeout, [&] { return exchange->done; })) {
 		fError = "the display thread did not answer in time";
+		guard.unlock();
+		PrintStacksOnce();
 		return false;
 	}
 	fError = exchange->succeeded ? std::string() : exchange->error;
