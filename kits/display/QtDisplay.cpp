@@ -108,7 +108,7 @@ void QtDisplay::Run()
 {
 	fThreadId = std::this_thread::get_id();
 	// Named, so that a stack dump or "top -H" tells it from the loopers.
-	pthread_setname_np(pthread_self(), "display");
+	pthread_setname_np(pthread_self(), kThreadName);
 	sQtHandler = qInstallMessageHandler(FilterQtMessage);
 	QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 	static int argc = 1;

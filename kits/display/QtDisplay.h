@@ -23,6 +23,9 @@ class RequestQueue;
 
 class QtDisplay final : public Display {
 public:
+	// The display thread's name, as ps -T and gdb show it.
+	static constexpr const char* kThreadName = "display";
+
 	// Starts the display thread; returns once its QApplication exists.
 	static QtDisplay* Start();
 	// Deletes every widget and ends the display thread. Any thread but the

@@ -363,7 +363,7 @@ void PrintStacksOnce()
 		std::istringstream lines(dump);
 		for (std::string line; std::getline(lines, line);) {
 			if (line.rfind("Thread ", 0) == 0) {
-				inDisplay = line.find("\"display\")") != std::string::npos;
+				inDisplay = line.find(std::string("\"") + QtDisplay::kThreadName + "\")") != std::string::npos;
 				frames = 0;
 				(inDisplay ? display : others) += line + '\n';
 			} else if (line.rfind('#', 0) == 0) {
