@@ -22,8 +22,10 @@ public:
 // The script's text: "#!/bin/sh\n\n", then, per entry of selection's
 // "refs" (from index 0 up to the first missing one), the template filled in
 // (ExpandTemplate) with folderPath as %P, and a line feed. %F is the name
-// of the entry that a selected link leads to; an entry that leads nowhere,
-// or to the root folder, or has gone keeps its own name. tmpl: not empty.
+// of the entry that a selected link leads to where that entry lies in the
+// link's own folder; a link that leads to another folder, an entry that
+// leads nowhere, or to the root folder, or has gone keeps its own name
+// (LeafFinder). tmpl: not empty.
 // B_OK, or the output's first failure, after which nothing more is written.
 // Memory: a piece of output, and while the entries' types are learned,
 // the names of up to a million entries (SelectionLeaves).
