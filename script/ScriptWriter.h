@@ -51,6 +51,9 @@ using ShellStarter = std::function<ShellStart(const char* scriptPath)>;
 //                                      CannotWrite
 //   written, runOnSave clear           Written
 //   written, runOnSave set             Started, NoShell or CannotRun
+//   written, runOnSave set, but another user could change the script or
+//   put another under its name before the shell reads it
+//                                      CannotRun, B_NOT_ALLOWED, not started
 // Nothing is started unless the whole script is under its name.
 SaveResult SaveScript(const BMessage* saveRequest, const BMessage* selection, const char* tmpl,
 	bool runOnSave, const ShellStarter& start = StartShell);

@@ -196,13 +196,9 @@ TEST_F(WriterTest, EntriesThatLeadNowhereOrToTheRootKeepTheirOwnNames)
 TEST_F(WriterTest, ExistingFileIsReplacedKeepingItsModeAndOwner)
 {
 	const std::string path = fFolder.PathOf("s.sh");
+	// The saver's own; another user's is KeptAttributesTest's.
 	WriteFile(path, std::string(5000, '#') + "\nrm -rf everything\n", 04751);
-	// Only root can give a file to someone else.
-	const bool root = geteuid() == 0;
-	if (root) {
-		ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-	}
-	chmod(path.c_str(), 04751);	// a change of owner drops set-user-id
+	chmod(path.c_str(), 04751);
 	WriteFile(fFolder.PathOf("f"), "");
 	struct stat before;
 	ASSERT_EQ(stat(path.c_str(), &before), 0);
