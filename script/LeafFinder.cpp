@@ -45,10 +45,16 @@ bool LeafFinder::IsRefFolder(const entry_ref& ref, const std::string& folder)
 {
 	if (!fFolderKnown || ref.directory != fFolder)
 		OpenFolder(ref.directory);
-	struct stat own;
-	struct stat other;
-	return fFolderFd >= 0 && fstat(fFolderFd, &own) == 0 && stat(folder.c_str(), &other) == 0
-		&& own.st_dev == other.st_dev && own.st_ino == other.st_ino;
+	if (!fFolderIdentity)
+		return false;
+	// Links of one selection mostly lead into the same few folders.
+	if (folder != fLastEndFolder) {
+		struct stat other;
+		fLastEndFolder = folder;
+		fLastEndFolderIsRefFolder = stat(folder.c_str(), &other) == 0 && other.st_dev == fFolderDevice
+			&& other.st_ino == fFolderInode;
+	}
+	return fLastEndFolderIsRefFolder;
 }
 
 bool LeafFinder::MayBeLink(const entry_ref& ref)
@@ -72,4 +78,10 @@ void LeafFinder::OpenFolder(const std::string& folder)
 	fFolderFd = -1;
 	if (!folder.empty() && folder[0] == '/')
 		fFolderFd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+	struct stat own;
+	fFolderIdentity = fFolderFd >= 0 && fstat(fFolderFd, &own) == 0;
+	fFolderDevice = fFolderIdentity ? own.st_dev : 0;
+	fFolderInode = fFolderIdentity ? own.st_ino : 0;
+	fLastEndFolder.clear();
+	fLastEndFolderIsRefFolder = false;
 }

@@ -10,6 +10,8 @@
 // no link costs one fstatat. Not thread-safe.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -41,5 +43,11 @@ private:
 	std::string fFolder;
 	bool fFolderKnown = false;
 	int fFolderFd = -1;
+	bool fFolderIdentity = false;
+	dev_t fFolderDevice = 0;
+	ino_t fFolderInode = 0;
+	// Whether the end folder looked at last is the ref's folder.
+	std::string fLastEndFolder;
+	bool fLastEndFolderIsRefFolder = false;
 	std::string fLeaf;
 };
