@@ -44,8 +44,8 @@ using ShellStarter = std::function<ShellStart(const char* scriptPath)>;
 // shell is started on it.
 //   empty or null template             EmptyTemplate, the request unread
 //   no "directory" or no "name"        NoTarget
-//   the file cannot be made (no folder, a folder or a device under the
-//   name, an existing file this process may not write)
+//   the file cannot be made (no folder, a folder, a link to one or a
+//   device under the name, an existing file this process may not write)
 //                                      CannotCreate
 //   a write, the flush or the rename fails
 //                                      CannotWrite
