@@ -90,6 +90,9 @@ TEST(SaveSignals, AFileSizeLimitIsAFailedWriteAndTheLimitKillsAgainAfterwards)
 // named) the new file has a hidden name from the start.
 TEST(SaveSignals, AnEndingSignalTakesTheTemporaryNameAwayFirst)
 {
+#if defined(__SANITIZE_THREAD__)
+	GTEST_SKIP() << "ThreadSanitizer runs a handler only at its next call into the runtime, maybe after the save";
+#endif
 	if (geteuid() != 0)
 		GTEST_SKIP() << "hiding /proc needs root";
 	for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
