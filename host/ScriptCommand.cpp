@@ -146,9 +146,12 @@ bool LeadsToAFolder(const std::string& path)
 }
 
 // Whether the selection holds the entry name of folder (resolved, as the
-// selection's folders are).
+// selection's folders are). Only an entry that is there can be lost.
 bool Selects(const BMessage& selection, const std::string& folder, const std::string& name)
 {
+	struct stat there;
+	if (lstat((folder + "/" + name).c_str(), &there) != 0)
+		return false;
 	entry_ref ref;
 	for (int32 index = 0; selection.FindRef("refs", index, &ref) == B_OK; index++) {
 		if (ref.name == name && ref.directory == folder)
