@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -273,6 +274,22 @@ TEST_F(ScriptCommand, RunHandsTheShellOnlyTheStandardDescriptors)
 	const std::string fds = ReadWholeFile(other + "/fds");
 	EXPECT_NE(fds.find(other + "/fds.part"), std::string::npos) << fds;
 	EXPECT_EQ(fds.find("inherited"), std::string::npos) << fds;
+}
+
+// As on FAT through FUSE: neither the mode nor the owner of the new file can
+// be set, nor any attribute; saves over an existing script still succeed.
+TEST_F(ScriptCommand, SavesWhereNoModeOwnerOrAttributeCanBeSet)
+{
+	const std::string noModes = std::string("LD_PRELOAD='") + NO_MODES_SHIM
+		+ "' ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 exec \"$0\" \"$@\"";
+	for (const char* tmpl : {"echo new %F", "echo again %F"}) {
+		SCOPED_TRACE(tmpl);
+		Subprocess::Result result = Kaltro({{"--template", tmpl, "--output", "keep.sh", "a.txt"}, "", "", noModes});
+		EXPECT_EQ(result.exitStatus, 0);
+		EXPECT_EQ(result.errors, "");
+		EXPECT_EQ(ReadWholeFile(Files() + "/keep.sh"), kHeader + std::string(tmpl).substr(0, std::strlen(tmpl) - 2)
+			+ "a.txt\n");
+	}
 }
 
 // Root's shell would read a script that the folder's owner could replace
