@@ -1,5 +1,6 @@
 #include "ScriptCommand.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,10 +84,17 @@ int WriteToStandardOutput(const CommandLine& line, RefMaker* refs, const BMessag
 		errors->Add("the template is empty");
 		return kExitFailure;
 	}
+	// A file size limit on a redirected output is a failed write, told.
+	struct sigaction ignore{};
+	ignore.sa_handler = SIG_IGN;
+	sigemptyset(&ignore.sa_mask);
+	struct sigaction before{};
+	sigaction(SIGXFSZ, &ignore, &before);
 	StandardOutput out;
 	status_t status = WriteScriptText(out, &selection, line.scriptTemplate->c_str(), PathOf(folder));
 	if (status == B_OK)
 		status = out.Flush();
+	sigaction(SIGXFSZ, &before, nullptr);
 	if (status != B_OK) {
 		errors->Add("cannot write the script to standard output: " + StatusText(status));
 		return kExitFailure;

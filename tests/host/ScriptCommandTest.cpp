@@ -317,6 +317,7 @@ TEST_F(ScriptCommand, EachProblemHasItsStatusAndMessageAndChangesNothing)
 		+ Files() + "/sub'); select entries of one folder at a time\n";
 	const std::string noSizeLeft = "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"";
 	const std::string sizeLimitKills = "ulimit -f 0; exec \"$0\" \"$@\"";
+	const std::string limitedOutput = "ulimit -f 0; exec \"$0\" \"$@\" >'" + fFolder / "output" + "'";
 	const std::string fullDevice = "exec \"$0\" \"$@\" >/dev/full";
 	struct Case {
 		std::vector<std::string> arguments;
@@ -382,6 +383,8 @@ TEST_F(ScriptCommand, EachProblemHasItsStatusAndMessageAndChangesNothing)
 			sizeLimitKills},
 		{{"--template", "x", "--output", "-", "a.txt"}, 1,
 			"kaltro: cannot write the script to standard output: No space left on device\n", fullDevice},
+		{{"--template", "x", "--output", "-", "a.txt"}, 1,
+			"kaltro: cannot write the script to standard output: File too large\n", limitedOutput},
 	};
 	const std::vector<std::string> before = Listing(Files());
 	for (const Case& test : cases) {
