@@ -120,11 +120,7 @@ int UseSelection(const CommandLine& line, ErrorReport* errors)
 		return kExitFailure;
 
 	image.ProcessRefs()(folder, &selection, nullptr);
-
-	// The add-on's display thread lives on. Static destructors would tear
-	// down what it still uses, so the process ends without them.
-	std::fflush(nullptr);
-	std::_Exit(0);
+	return 0;
 }
 
 int ChangeMenuEntries(HostAction action, ErrorReport* errors)

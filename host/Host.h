@@ -6,11 +6,10 @@
 
 namespace host {
 
-// Gives the exit status; once process_refs has returned, it ends the
-// process itself with status 0. Problems go to standard error, and also
-// to an alert when standard error is no terminal, a display is there and
-// no script was asked for (see ErrorReport). The caller ends the display
-// (display::Shutdown) before the process ends.
+// Gives the exit status: 0 once process_refs has returned. Problems go to
+// standard error, and also to an alert when standard error is no
+// terminal, a display is there and no script was asked for (see
+// ErrorReport). The caller holds the display::Session.
 int RunHost(int argc, const char* const* argv);
 
 }	// namespace host

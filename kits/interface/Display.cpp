@@ -20,6 +20,8 @@ std::mutex sLock;
 Display* sInstalled = nullptr;
 const Backend* sBackend = nullptr;
 Display* sStarted = nullptr;
+// The program's Session is alive.
+bool sInSession = false;
 // Available() found a display: the probe's connection still holds the
 // server, so the display can start without asking again.
 bool sFoundPossible = false;
@@ -114,6 +116,9 @@ Display& Get()
 	if (sInstalled != nullptr)
 		return *sInstalled;
 	if (sStarted == nullptr) {
+		// Nothing would end the display thread before exit tears Qt down.
+		if (!sInSession)
+			Fail("the display was asked for outside a display session");
 		std::string whyNot;
 		if (!sFoundPossible && !DisplayPossible(&whyNot))
 			Fail("cannot open a display: " + whyNot);
@@ -128,11 +133,35 @@ Display& Get()
 	return *sStarted;
 }
 
-void Shutdown()
+Session::Session()
 {
 	std::lock_guard guard(sLock);
-	if (sBackend != nullptr)
-		sBackend->stop();
+	if (sInSession)
+		Fail("a second display session");
+	sInSession = true;
+}
+
+Session::~Session() { End(); }
+
+void Session::End()
+{
+	if (fEnded)
+		return;
+	fEnded = true;
+	const Backend* backend;
+	{
+		std::lock_guard guard(sLock);
+		sInSession = false;
+		backend = sBackend;
+	}
+	if (backend == nullptr || backend->stop(kDisplayEndsWithin))
+		return;
+	// Joining it could wait forever, and exit would destroy what it
+	// still runs on: end here, without exit's teardown.
+	std::fprintf(stderr, "%s: the display thread did not end within %lld s\n", program_invocation_short_name,
+		static_cast<long long>(kDisplayEndsWithin.count()));
+	std::fflush(nullptr);
+	std::_Exit(1);
 }
 
 void Install(Display* display)

@@ -2,6 +2,8 @@
 // that a program that never opens a window never loads it.
 #pragma once
 
+#include <chrono>
+
 #include "Display.h"
 
 namespace display {
@@ -10,9 +12,12 @@ struct Backend {
 	// Starts the display and gives it; called at most once per process.
 	// Never returns null.
 	Display* (*start)();
-	// Deletes every widget and ends the display's thread; later requests
-	// are dropped. Only after start(); a second call does nothing.
-	void (*stop)();
+	// Deletes every widget and ends the display's thread, waiting for it
+	// at most within; later requests are dropped. True once the thread
+	// has ended and been joined, false if it did not end in time. Only
+	// after start(), from any thread but the display's; a second call
+	// gives the first one's answer.
+	bool (*stop)(std::chrono::milliseconds within);
 };
 
 }	// namespace display

@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "Display.h"
 #include "Subprocess.h"
 #include "PlatformPlugins.h"
 #include "PlatformProbe.h"
@@ -387,7 +388,7 @@ TEST(ProgramWithoutDisplayLibrary, EndsWithAMessageAndStatusOne)
 // meet them half destroyed.
 TEST(ProgramWithDisplay, EndsCleanlyWithWidgetsStillUp)
 {
-	for (const char* mode : {"shutdown", "return"}) {
+	for (const char* mode : {"end", "return"}) {
 		SCOPED_TRACE(mode);
 		Subprocess child;
 		child.arguments = {DISPLAY_CHILD, mode};
@@ -401,6 +402,24 @@ TEST(ProgramWithDisplay, EndsCleanlyWithWidgetsStillUp)
 		EXPECT_EQ(outcome.errors.find("main() thread"), std::string::npos) << outcome.errors;
 		EXPECT_EQ(outcome.errors.find("another thread"), std::string::npos) << outcome.errors;
 	}
+}
+
+// A display thread that never ends is neither waited for forever nor left
+// running into exit's teardown: the program says so and fails.
+TEST(ProgramWithDisplay, WhoseDisplayThreadNeverEndsFailsWithAMessage)
+{
+	Subprocess child;
+	child.arguments = {STUCK_DISPLAY_CHILD};
+	child.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
+	child.timeLimitSeconds = 60;
+	Subprocess::Result outcome = child.Run();
+	ASSERT_FALSE(outcome.timedOut) << "the program hung at exit";
+	EXPECT_EQ(outcome.signal, 0) << "killed by signal " << outcome.signal;
+	EXPECT_EQ(outcome.exitStatus, 1);
+	std::string expected = "stuck_display_child: the display thread did not end within "
+		+ std::to_string(display::kDisplayEndsWithin.count()) + " s\n";
+	ASSERT_GE(outcome.errors.size(), expected.size()) << outcome.errors;
+	EXPECT_EQ(outcome.errors.substr(outcome.errors.size() - expected.size()), expected) << outcome.errors;
 }
 
 }	// namespace

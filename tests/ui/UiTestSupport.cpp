@@ -19,12 +19,19 @@ namespace {
 // The display's thread ends before exit tears down the libraries it uses.
 class DisplayEnvironment : public testing::Environment {
 public:
-	void TearDown() override { display::Shutdown(); }
+	void SetUp() override { DisplaySession(); }
+	void TearDown() override { DisplaySession().End(); }
 };
 [[maybe_unused]] testing::Environment* const kEnvironment =
 	testing::AddGlobalTestEnvironment(new DisplayEnvironment);
 
 }	// namespace
+
+display::Session& DisplaySession()
+{
+	static display::Session session;
+	return session;
+}
 
 display::DisplayDriver& Driver()
 {

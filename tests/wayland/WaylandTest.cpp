@@ -84,7 +84,8 @@ public:
 
 	void TearDown() override
 	{
-		display::Shutdown();
+		// Before the compositor it draws on goes.
+		DisplaySession().End();
 		if (fWeston > 0) {
 			kill(fWeston, SIGTERM);
 			waitpid(fWeston, nullptr, 0);
