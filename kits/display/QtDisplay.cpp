@@ -19,6 +19,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include "DisplayBackend.h"
+#include "PlatformProbe.h"
 #include "QtAlert.h"
 #include "QtSavePanel.h"
 #include "QtWindow.h"
@@ -274,7 +275,13 @@ extern "C" __attribute__((visibility("default"))) const display::Backend* kaltro
 {
 	static display::QtDisplay* started = nullptr;
 	static const display::Backend backend{
-		[]() -> display::Display* { return started = display::QtDisplay::Start(); },
+		[](std::string* whyNot) { return display::DisplayPossible(whyNot); },
+		[]() -> display::Display* {
+			started = display::QtDisplay::Start();
+			// Qt holds its own connection now.
+			display::ReleaseProbeConnection();
+			return started;
+		},
 		[](std::chrono::milliseconds within) { return started->Stop(within); },
 	};
 	return &backend;

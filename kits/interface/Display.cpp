@@ -10,7 +10,6 @@
 #include <mutex>
 
 #include "DisplayBackend.h"
-#include "PlatformProbe.h"
 
 namespace display {
 
@@ -19,6 +18,9 @@ namespace {
 std::mutex sLock;
 Display* sInstalled = nullptr;
 const Backend* sBackend = nullptr;
+// Why the display library could not be loaded, once it has been tried.
+std::string sLoadFailure;
+bool sLoadTried = false;
 Display* sStarted = nullptr;
 // The program's Session is alive.
 bool sInSession = false;
@@ -63,6 +65,19 @@ const Backend* LoadBackend(std::string* whyNot)
 	if (backend == nullptr)
 		*whyNot = path + " has no " KALTRO_DISPLAY_ENTRY;
 	return backend;
+}
+
+// The display library's entry, loaded on the first call; null, with why,
+// if it cannot be.
+const Backend* LoadedBackend(std::string* whyNot)
+{
+	if (!sLoadTried) {
+		sLoadTried = true;
+		sBackend = LoadBackend(&sLoadFailure);
+	}
+	if (sBackend == nullptr)
+		*whyNot = sLoadFailure;
+	return sBackend;
 }
 
 }	// namespace
@@ -120,15 +135,12 @@ Display& Get()
 		if (!sInSession)
 			Fail("the display was asked for outside a display session");
 		std::string whyNot;
-		if (!sFoundPossible && !DisplayPossible(&whyNot))
-			Fail("cannot open a display: " + whyNot);
-		const Backend* backend = LoadBackend(&whyNot);
+		const Backend* backend = LoadedBackend(&whyNot);
 		if (backend == nullptr)
 			Fail("cannot load the display: " + whyNot);
+		if (!sFoundPossible && !backend->possible(&whyNot))
+			Fail("cannot open a display: " + whyNot);
 		sStarted = backend->start();
-		sBackend = backend;
-		// Qt holds its own connection now.
-		ReleaseProbeConnection();
 	}
 	return *sStarted;
 }
@@ -152,7 +164,7 @@ void Session::End()
 	{
 		std::lock_guard guard(sLock);
 		sInSession = false;
-		backend = sBackend;
+		backend = sStarted != nullptr ? sBackend : nullptr;
 	}
 	if (backend == nullptr || backend->stop(kDisplayEndsWithin))
 		return;
@@ -176,7 +188,11 @@ bool Available(std::string* whyNot)
 	if (sInstalled != nullptr || sStarted != nullptr)
 		return true;
 	std::string reason;
-	bool possible = DisplayPossible(&reason);
+	const Backend* backend = LoadedBackend(&reason);
+	// Get() says why it cannot load the library, as it did without asking.
+	if (backend == nullptr)
+		return true;
+	bool possible = backend->possible(&reason);
 	if (!possible && whyNot != nullptr)
 		*whyNot = reason;
 	sFoundPossible = possible;

@@ -194,7 +194,9 @@ constexpr std::chrono::seconds kDisplayEndsWithin{10};
 void Install(Display* display);
 
 // True when Get() would find something to draw on; otherwise false and
-// why. Starts and loads nothing.
+// why. Loads the display library, whose probe asks without starting Qt
+// (see kits/display/PlatformProbe.h); starts nothing. True also when the
+// library cannot be loaded: Get() says why.
 bool Available(std::string* whyNot = nullptr);
 
 }	// namespace display

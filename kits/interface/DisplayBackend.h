@@ -3,12 +3,17 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 #include "Display.h"
 
 namespace display {
 
 struct Backend {
+	// True when a Qt platform can be started here; otherwise false and
+	// why. Starts nothing; keeps the X connection it made until start(),
+	// so that the server cannot go between the question and the start.
+	bool (*possible)(std::string* whyNot);
 	// Starts the display and gives it; called at most once per process.
 	// Never returns null.
 	Display* (*start)();

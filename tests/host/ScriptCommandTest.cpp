@@ -121,7 +121,7 @@ protected:
 	}
 
 	// The loader names each library it loads; the command's own log names
-	// the kits, and no log names Qt. A shell that --run started may add one.
+	// the kits, and no log names Qt or xcb. A shell that --run started may add one.
 	void ExpectNoQtLoaded()
 	{
 		bool kitsSeen = false;
@@ -130,6 +130,7 @@ protected:
 			kitsSeen = kitsSeen || log.find("libkaltro_kits") != std::string::npos;
 			EXPECT_EQ(log.find("libQt6"), std::string::npos) << log;
 			EXPECT_EQ(log.find("kaltro_qt_display"), std::string::npos) << log;
+			EXPECT_EQ(log.find("libxcb"), std::string::npos) << log;
 			unlink((fLogs / name).c_str());
 		}
 		EXPECT_TRUE(kitsSeen) << "no log of the loader";
