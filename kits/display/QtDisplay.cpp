@@ -115,8 +115,10 @@ void QtDisplay::Run()
 	fStateChanged.notify_all();
 
 	application->exec();
-	QCoreApplication::sendPostedEvents();
+	// The widgets go first, and with them the events Qt posted to them and
+	// had not delivered yet; then whatever else is left.
 	DeleteWidgets();
+	QCoreApplication::sendPostedEvents();
 	delete application;
 	{
 		std::lock_guard guard(fStateLock);
@@ -133,11 +135,10 @@ bool QtDisplay::Stop(std::chrono::milliseconds within)
 	if (fStopping)
 		return fJoined;
 	fStopping = true;
-	// Every request queued before the close has its wake-up ahead of the quit.
-	fQueue->Close();
-	// exit(), not quit(): quit() first asks each window to close, and ours
-	// refuse until the kits decide.
-	QMetaObject::invokeMethod(fQueue, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+	// Every request queued before the close runs before the quit. exit(),
+	// not quit(): quit() first asks each window to close, and ours refuse
+	// until the kits decide.
+	fQueue->CloseAndThen([] { QCoreApplication::exit(0); });
 	if (!fStateChanged.wait_for(guard, within, [this] { return fEnded; }))
 		return false;
 	// It has nothing left to do but return.
