@@ -1,6 +1,6 @@
 // The entry point the file manager's host calls with the folder it shows and
 // the selection. Returns once the script window has closed.
-#include "AddOn.h"
+#include "AddOnEntry.h"
 
 #include "AWindowKaltro.h"
 #include "Message.h"
