@@ -101,7 +101,7 @@ int UseSelection(const CommandLine& line, ErrorReport* errors)
 	BMessage selection;
 	if (!AddRefs(line.sources, &refs, &selection, errors))
 		return kExitFailure;
-	if (line.action == HostAction::WriteScript)
+	if (line.action == HostAction::SaveScriptToOutput)
 		return WriteScriptCommand(line, &refs, selection, errors);
 	entry_ref folder;
 	if (!MakeFolderRef(line, workingFolder, &refs, selection, &folder, errors))
@@ -178,7 +178,7 @@ int Run(int argc, const char* const* argv, ErrorReport* errors)
 		case HostAction::RemoveMenuEntries:
 			return ChangeMenuEntries(line.action, errors);
 		case HostAction::OpenWindow:
-		case HostAction::WriteScript:
+		case HostAction::SaveScriptToOutput:
 			break;
 	}
 	return UseSelection(line, errors);

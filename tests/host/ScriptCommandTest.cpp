@@ -346,7 +346,7 @@ TEST_F(ScriptCommand, AShellThatDoesNotStartIsAnError)
 		unlink((fFolder / "s.sh").c_str());
 		ASSERT_EQ(chdir(fFolder.Path().c_str()), 0);
 		host::CommandLine line;
-		line.action = host::HostAction::WriteScript;
+		line.action = host::HostAction::SaveScriptToOutput;
 		line.scriptTemplate = "echo %F";
 		line.output = "s.sh";
 		line.run = true;
