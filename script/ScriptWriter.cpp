@@ -116,8 +116,3 @@ SaveResult SaveScript(const BMessage* saveRequest, const BMessage* selection, co
 	result.outcome = runOnSave ? Start(start, result.scriptPath) : SaveOutcome::Written;
 	return result;
 }
-
-void WriteScript(BMessage* saveRequest, BMessage* selection, const char* tmpl, bool runOnSave)
-{
-	ShowSaveOutcome(SaveScript(saveRequest, selection, tmpl, runOnSave).outcome);
-}

@@ -1,5 +1,7 @@
-#include "SaveOutcome.h"
+#include "ShowSaveOutcome.h"
 
+#include "ScriptLauncher.h"
+#include "ScriptWriter.h"
 #include "ShowAlert.h"
 
 namespace {
@@ -28,3 +30,21 @@ void ShowSaveOutcome(SaveOutcome outcome)
 		}
 	}
 }
+
+void WriteScript(BMessage* saveRequest, BMessage* selection, const char* tmpl, bool runOnSave)
+{
+	ShowSaveOutcome(SaveScript(saveRequest, selection, tmpl, runOnSave).outcome);
+}
+
+void RunScript(const char* scriptPath) { script_internal::RunScriptWith("/bin/sh", scriptPath); }
+
+namespace script_internal {
+
+void RunScriptWith(const char* shellPath, const char* scriptPath)
+{
+	// The alert is the one a save shows when its shell is refused.
+	if (StartShellWith(shellPath, scriptPath) == ShellStart::Refused)
+		ShowSaveOutcome(SaveOutcome::CannotRun);
+}
+
+}	// namespace script_internal

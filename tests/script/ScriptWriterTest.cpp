@@ -19,6 +19,7 @@
 
 #include "RecordingDisplay.h"
 #include "ScriptWriter.h"
+#include "ShowSaveOutcome.h"
 #include "TemplateExpansion.h"
 #include "TestFiles.h"
 #include "WriterSupport.h"
