@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "WaitUntil.h"
+
 namespace {
 
 // Before anything in the tests can start the display.
@@ -95,11 +97,5 @@ std::vector<std::string> NamesIn(const std::string& folder)
 bool WaitForContent(const std::string& path, const std::string& expected,
 	std::chrono::milliseconds timeout)
 {
-	auto deadline = std::chrono::steady_clock::now() + timeout;
-	while (ReadFile(path) != expected) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return true;
+	return testing_support::WaitUntil(timeout, [&] { return ReadFile(path) == expected; });
 }
