@@ -1,6 +1,9 @@
 // The entry point the file manager's host calls with the folder it shows and
 // the selection. Returns once the script window has closed.
-#include "AddOn.h"
+#include "AddOnEntry.h"
+
+#include <cerrno>
+#include <cstdio>
 
 #include "AWindowKaltro.h"
 #include "Message.h"
@@ -24,6 +27,12 @@ void process_refs(entry_ref directory, BMessage* selection, void* /*reserved*/)
 	window->Show();
 	thread_id thread = window->Thread();
 	window->Unlock();
+	if (thread < 0) {
+		// No thread could be started for it: nothing would ever answer.
+		std::fprintf(stderr, "%s: cannot start the window's thread\n", program_invocation_short_name);
+		window->Quit();
+		return;
+	}
 
 	// The window borrows directory and selection: the wait returns only
 	// once its thread has really ended.

@@ -5,6 +5,7 @@
 
 int main()
 {
+	display::Session display;
 	new BApplication("application/addon.Kaltro");
 	ShowAlert("About...",
 		"Kaltro v1.0(28.5.2000)\n"
@@ -12,8 +13,5 @@ int main()
 		"It writes a shell script with one command per file.",
 		B_INFO_ALERT);
 	delete be_app;
-	// The display's thread must end before exit tears down the libraries
-	// it runs on.
-	display::Shutdown();
 	return 0;
 }

@@ -32,6 +32,7 @@ SMALL_SELECTION = 10             # entries picked from the largest folder, and a
 SMALL_CALLS = 50 if QUICK else 200
 SMALL_ROUNDS = 3 if QUICK else 5
 WINDOW_RUNS = 3                  # kaltro --from-file on the largest selection, to its window
+VERSION_RUNS = 30 if QUICK else 300   # kaltro --version and /bin/true, each
 HUGE = 15_000 if QUICK else 3_000_000   # entries for the memory of the window on a huge selection
 
 ENV = dict(os.environ, LC_ALL="C.UTF-8")
@@ -275,6 +276,37 @@ def bench_startup(root):
 
 # ------------------------------------------------ at the limit of the machine
 
+def bench_version():
+    """Median wall times of `kaltro --version` and of /bin/true, started in
+    turn, and the libraries the command loads."""
+    kaltro = find_kaltro()
+    if kaltro is None:
+        return None
+    times = {"kaltro": [], "true": []}
+    for _ in range(VERSION_RUNS):
+        for name, argv in (("kaltro", [kaltro, "--version"]), ("true", ["/bin/true"])):
+            wall, _, _ = run_measured(argv)
+            times[name].append(wall)
+    loaded = subprocess.run([kaltro, "--version"], env=dict(ENV, LD_DEBUG="libs"),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE).stderr.decode()
+    libraries = sorted({line.split("calling init: ")[1].strip() for line in loaded.splitlines()
+                        if "calling init: " in line})
+    return {"kaltro": statistics.median(times["kaltro"]), "true": statistics.median(times["true"]),
+            "libraries": libraries}
+
+
+def print_version(version):
+    if version is None:
+        return
+    print(f"\n5. A command that opens no window: kaltro --version against /bin/true "
+          f"(median of {VERSION_RUNS} runs each, in turn)")
+    print(f"   kaltro --version  {version['kaltro'] * 1000:7.2f} ms, "
+          f"{len(version['libraries'])} libraries: {' '.join(os.path.basename(l) for l in version['libraries'])}")
+    print(f"   /bin/true         {version['true'] * 1000:7.2f} ms")
+    ratio = version["kaltro"] / version["true"]
+    print(goal("kaltro --version / /bin/true", f"{ratio:.2f}", "<= 1.50", ratio <= 1.5))
+
+
 def read_names(listing):
     with open(listing, "rb") as f:
         return f.read().split(b"\0")[:-1]
@@ -504,6 +536,7 @@ def print_table(writing, expansion, startup, limits, elapsed):
                    mb(r["hwm_kb"]) < 40))
 
     print_limits(writing, limits)
+    print_version(limits.get("version"))
 
     print("\nGoals")
     for what, measured, target, met in goals:
@@ -580,6 +613,8 @@ def main():
         expansion = bench_expansion()
         print("start-up benchmark...", file=sys.stderr)
         startup = bench_startup(root)
+        print("kaltro --version...", file=sys.stderr)
+        limits["version"] = bench_version()
         print(f"kaltro --from-file on {HUGE} entries...", file=sys.stderr)
         limits["huge"] = bench_huge_memory()
     finally:

@@ -29,6 +29,7 @@
 #include "Message.h"
 #include "NullDisplay.h"
 #include "ScriptWriter.h"
+#include "ShowSaveOutcome.h"
 
 namespace {
 

@@ -48,9 +48,9 @@ bool AddOnImage::Load(const std::string& path, std::string* error)
 		*error = "cannot load the add-on image: " + std::string(why != nullptr ? why : path);
 		return false;
 	}
-	void* entry = dlsym(image, "process_refs");
+	void* entry = dlsym(image, B_ADD_ON_ENTRY_NAME);
 	if (entry == nullptr) {
-		*error = "the add-on image '" + path + "' has no process_refs";
+		*error = "the add-on image '" + path + "' has no " B_ADD_ON_ENTRY_NAME;
 		dlclose(image);
 		return false;
 	}

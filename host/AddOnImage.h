@@ -4,12 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "EntryRef.h"
-#include "Message.h"
+#include "AddOnEntry.h"
 
 namespace host {
-
-typedef void (*process_refs_func)(entry_ref directory, BMessage* selection, void* reserved);
 
 // Where the image is looked for, in order: where an install puts it
 // relative to the running command (commandPath, absolute), so that a moved

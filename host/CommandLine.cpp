@@ -102,8 +102,8 @@ bool CheckScriptOptions(CommandLine* line, std::string* error)
 	else if (line->run && *line->output == "-")
 		*error = "option '--run' needs a script file to run, and '--output -' writes none";
 	else
-		line->action = HostAction::WriteScript;
-	return line->action == HostAction::WriteScript;
+		line->action = HostAction::SaveScriptToOutput;
+	return line->action == HostAction::SaveScriptToOutput;
 }
 
 // Reads every argument, even past a problem, so that the line tells what

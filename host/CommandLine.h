@@ -9,7 +9,7 @@ namespace host {
 
 enum class HostAction {
 	OpenWindow,
-	WriteScript,		// --template and --output: no window
+	SaveScriptToOutput,	// --template and --output: the script is saved, no window opens
 	ShowHelp,
 	ShowVersion,
 	InstallMenuEntries,

@@ -101,7 +101,7 @@ int UseSelection(const CommandLine& line, ErrorReport* errors)
 	BMessage selection;
 	if (!AddRefs(line.sources, &refs, &selection, errors))
 		return kExitFailure;
-	if (line.action == HostAction::WriteScript)
+	if (line.action == HostAction::SaveScriptToOutput)
 		return WriteScriptCommand(line, &refs, selection, errors);
 	entry_ref folder;
 	if (!MakeFolderRef(line, workingFolder, &refs, selection, &folder, errors))
@@ -121,8 +121,11 @@ int UseSelection(const CommandLine& line, ErrorReport* errors)
 
 	image.ProcessRefs()(folder, &selection, nullptr);
 
-	// The add-on's display thread lives on. Static destructors would tear
-	// down what it still uses, so the process ends without them.
+	// The window has closed and nothing more will be shown, but the display
+	// thread may still be deep in Qt's own work: a save panel that listed a
+	// folder of a million files goes on sorting it for minutes. Waiting for
+	// it would keep the command from ending, so the process ends here,
+	// without exit's teardown, which would meet that thread.
 	std::fflush(nullptr);
 	std::_Exit(0);
 }
@@ -175,7 +178,7 @@ int Run(int argc, const char* const* argv, ErrorReport* errors)
 		case HostAction::RemoveMenuEntries:
 			return ChangeMenuEntries(line.action, errors);
 		case HostAction::OpenWindow:
-		case HostAction::WriteScript:
+		case HostAction::SaveScriptToOutput:
 			break;
 	}
 	return UseSelection(line, errors);

@@ -7,10 +7,11 @@
 namespace host {
 
 // Gives the exit status; once process_refs has returned, it ends the
-// process itself with status 0. Problems go to standard error, and also
-// to an alert when standard error is no terminal, a display is there and
-// no script was asked for (see ErrorReport). The caller ends the display
-// (display::Shutdown) before the process ends.
+// process itself with status 0 (see UseSelection). Problems go to standard
+// error, and also to an alert when standard error is no terminal, a
+// display is there and no script was asked for (see ErrorReport). The
+// caller holds the display::Session, which ends the display on every
+// other path.
 int RunHost(int argc, const char* const* argv);
 
 }	// namespace host

@@ -3,9 +3,8 @@
 
 int main(int argc, char** argv)
 {
-	int status = host::RunHost(argc, argv);
-	// An alert may have started the display; it must end before the
-	// libraries it uses are torn down.
-	display::Shutdown();
-	return status;
+	// An alert or the window may start the display; it ends as main
+	// returns, before exit tears down the libraries it uses.
+	display::Session display;
+	return host::RunHost(argc, argv);
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "SystemCalls.h"
+
 namespace host {
 
 namespace {
@@ -51,16 +53,11 @@ bool ReadPathList(const std::string& path, const PathSink& each, std::string* er
 		PathListSplitter splitter(each);
 		std::unique_ptr<char[]> buffer(new char[kBlock]);
 		ssize_t got;
-		while ((got = read(fd, buffer.get(), kBlock)) != 0) {
-			if (got < 0 && errno == EINTR)
-				continue;
-			if (got < 0)
-				break;
+		while ((got = sys::Read(fd, buffer.get(), kBlock)) > 0)
 			splitter.Add(std::string_view(buffer.get(), static_cast<size_t>(got)));
-		}
 		failure = errno;
 		if (!standardInput)
-			close(fd);
+			sys::CloseKeepingErrno(fd);
 		if (got == 0) {
 			splitter.Finish();
 			return true;

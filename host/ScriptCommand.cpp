@@ -10,6 +10,7 @@
 
 #include "AppDefs.h"
 #include "Errors.h"
+#include "SystemCalls.h"
 
 namespace host {
 
@@ -40,15 +41,8 @@ public:
 
 	status_t Flush()
 	{
-		std::string_view left = fBuffer;
-		while (!left.empty()) {
-			ssize_t wrote = write(STDOUT_FILENO, left.data(), left.size());
-			if (wrote < 0 && errno == EINTR)
-				continue;
-			if (wrote < 0)
-				return status_from_errno(errno);
-			left.remove_prefix(static_cast<size_t>(wrote));
-		}
+		if (!sys::WriteAll(STDOUT_FILENO, fBuffer.data(), fBuffer.size()))
+			return status_from_errno(errno);
 		fBuffer.clear();
 		return B_OK;
 	}

@@ -1,5 +1,5 @@
-// What one save did, and the alert, if any, that the window shows for it.
-// The writer only reports; whoever owns the screen decides what to show.
+// What one save did. The writer only reports; the window decides what to
+// show for it (ShowSaveOutcome, in ui/).
 #pragma once
 
 #include <string>
@@ -26,13 +26,3 @@ struct SaveResult {
 	// start the shell (B_NOT_ALLOWED); B_OK otherwise.
 	status_t status = B_OK;
 };
-
-// The one table from outcomes to alerts, each titled "About..." with the
-// one button "OK":
-//   EmptyTemplate  info     "Output must be something..."
-//   CannotCreate   warning  "Can't create script file"
-//   CannotWrite    warning  "Can't write script file"
-//   CannotRun      warning  "Can't run script"
-//   the others     nothing
-// Blocks until the alert is dismissed; any thread but the display's.
-void ShowSaveOutcome(SaveOutcome outcome);

@@ -2,11 +2,8 @@
 
 #include "Entry.h"
 #include "Roster.h"
-#include "SaveOutcome.h"
 
 ShellStart StartShell(const char* scriptPath) { return script_internal::StartShellWith("/bin/sh", scriptPath); }
-
-void RunScript(const char* scriptPath) { script_internal::RunScriptWith("/bin/sh", scriptPath); }
 
 namespace script_internal {
 
@@ -17,13 +14,6 @@ ShellStart StartShellWith(const char* shellPath, const char* scriptPath)
 		return ShellStart::NoShell;
 	const char* args[] = {scriptPath, nullptr};
 	return be_roster->Launch(&shell, 1, args) == B_OK ? ShellStart::Started : ShellStart::Refused;
-}
-
-void RunScriptWith(const char* shellPath, const char* scriptPath)
-{
-	// The alert is the one a save shows when its shell is refused.
-	if (StartShellWith(shellPath, scriptPath) == ShellStart::Refused)
-		ShowSaveOutcome(SaveOutcome::CannotRun);
 }
 
 }	// namespace script_internal

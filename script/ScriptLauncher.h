@@ -12,14 +12,8 @@ enum class ShellStart {
 // Starts the shell and says how it went; shows nothing.
 ShellStart StartShell(const char* scriptPath);
 
-// StartShell, and when the shell is refused, the warning alert "Can't run
-// script" (title "About..."), dismissed before this returns. Nothing is
-// shown when /bin/sh is not there.
-void RunScript(const char* scriptPath);
-
 namespace script_internal {
 // With another shell in place of /bin/sh, so that tests can try a missing
 // one and one that refuses to start.
 ShellStart StartShellWith(const char* shellPath, const char* scriptPath);
-void RunScriptWith(const char* shellPath, const char* scriptPath);
 }	// namespace script_internal

@@ -126,8 +126,3 @@ SaveResult SaveScript(const BMessage* saveRequest, const BMessage* selection, co
 	result.outcome = Start(start, result.scriptPath);
 	return result;
 }
-
-void WriteScript(BMessage* saveRequest, BMessage* selection, const char* tmpl, bool runOnSave)
-{
-	ShowSaveOutcome(SaveScript(saveRequest, selection, tmpl, runOnSave).outcome);
-}

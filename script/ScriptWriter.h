@@ -1,5 +1,6 @@
 // Turns one confirmed save into a shell script on disk, and starts it when
-// asked. Runs on the calling thread to its end; keeps nothing between calls.
+// asked. Runs on the calling thread to its end; keeps nothing between
+// calls; shows nothing.
 #pragma once
 
 #include <functional>
@@ -58,5 +59,3 @@ using ShellStarter = std::function<ShellStart(const char* scriptPath)>;
 SaveResult SaveScript(const BMessage* saveRequest, const BMessage* selection, const char* tmpl,
 	bool runOnSave, const ShellStarter& start = StartShell);
 
-// SaveScript, then its outcome's alert (ShowSaveOutcome).
-void WriteScript(BMessage* saveRequest, BMessage* selection, const char* tmpl, bool runOnSave);

@@ -9,6 +9,7 @@
 #include "Messenger.h"
 #include "ScriptWriter.h"
 #include "ShowAlert.h"
+#include "ShowSaveOutcome.h"
 
 namespace {
 const uint32 kButtonFlags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE;

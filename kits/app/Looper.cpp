@@ -32,10 +32,12 @@ thread_id BLooper::Run()
 	thread_id thread = fThread.load();
 	if (thread < 0) {
 		thread = spawn_thread(LoopThread, Name() != nullptr ? Name() : "looper", B_DISPLAY_PRIORITY, this);
-		if (thread >= 0) {
+		// A thread that cannot start (no memory, no more threads) leaves
+		// the looper as it was, not running.
+		if (status_t started = thread >= 0 ? resume_thread(thread) : thread; started != B_OK)
+			thread = started;
+		else
 			fThread = thread;
-			resume_thread(thread);
-		}
 	}
 	Unlock();
 	return thread;

@@ -19,6 +19,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include "DisplayBackend.h"
+#include "PlatformProbe.h"
 #include "QtAlert.h"
 #include "QtSavePanel.h"
 #include "QtWindow.h"
@@ -29,20 +30,7 @@ namespace display {
 namespace {
 
 QtMessageHandler sQtHandler = nullptr;
-QtDisplay* sDisplay = nullptr;
 std::atomic<bool> sApplicationMade{false};
-
-// Goes when its thread ends. On the main thread that is at exit, and
-// before any static: glibc runs the exiting thread's thread_local
-// destructors first. So a program that never called Shutdown() still
-// ends the display while Qt is whole.
-struct MainThreadExit {
-	~MainThreadExit()
-	{
-		if (getpid() == gettid())
-			QtDisplay::Shutdown();
-	}
-};
 
 // Qt warns that its application object lives off the main thread, which
 // here is by design. Everything else goes on as Qt would print it.
@@ -94,15 +82,8 @@ QtDisplay* QtDisplay::Start()
 		std::unique_lock guard(display->fStateLock);
 		display->fStateChanged.wait(guard, [display] { return display->fStarted; });
 	}
-	sDisplay = display;
-	// The last resort, for a program whose main thread never made a
-	// request and that did not call Shutdown(): statics Qt makes after
-	// this point are gone before it runs.
-	std::atexit(Shutdown);
 	return display;
 }
-
-void QtDisplay::Shutdown() { sDisplay->Stop(); }
 
 void QtDisplay::Run()
 {
@@ -134,8 +115,10 @@ void QtDisplay::Run()
 	fStateChanged.notify_all();
 
 	application->exec();
-	QCoreApplication::sendPostedEvents();
+	// The widgets go first, and with them the events Qt posted to them and
+	// had not delivered yet; then whatever else is left.
 	DeleteWidgets();
+	QCoreApplication::sendPostedEvents();
 	delete application;
 	{
 		std::lock_guard guard(fStateLock);
@@ -144,23 +127,24 @@ void QtDisplay::Run()
 	fStateChanged.notify_all();
 }
 
-void QtDisplay::Stop()
+bool QtDisplay::Stop(std::chrono::milliseconds within)
 {
 	std::unique_lock guard(fStateLock);
-	if (fStopping || IsDisplayThread())
-		return;
+	if (IsDisplayThread())
+		return false;
+	if (fStopping)
+		return fJoined;
 	fStopping = true;
-	// Every request queued before the close has its wake-up ahead of the quit.
-	fQueue->Close();
-	// exit(), not quit(): quit() first asks each window to close, and ours
-	// refuse until the kits decide.
-	QMetaObject::invokeMethod(fQueue, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-	bool ended = fStateChanged.wait_for(guard, std::chrono::seconds(5), [this] { return fEnded; });
-	guard.unlock();
-	if (ended)
-		fThread.join();
-	else
-		fThread.detach();
+	// Every request queued before the close runs before the quit. exit(),
+	// not quit(): quit() first asks each window to close, and ours refuse
+	// until the kits decide.
+	fQueue->CloseAndThen([] { QCoreApplication::exit(0); });
+	if (!fStateChanged.wait_for(guard, within, [this] { return fEnded; }))
+		return false;
+	// It has nothing left to do but return.
+	fThread.join();
+	fJoined = true;
+	return true;
 }
 
 void QtDisplay::DeleteWidgets()
@@ -181,7 +165,6 @@ void QtDisplay::DeleteWidgets()
 
 bool QtDisplay::Post(std::function<void()> request)
 {
-	thread_local MainThreadExit exitWatch;
 	return fQueue->Push(std::move(request));
 }
 
@@ -291,9 +274,16 @@ void QtDisplay::WatchHandling(ObjectId window, const std::shared_ptr<HandlingClo
 
 extern "C" __attribute__((visibility("default"))) const display::Backend* kaltro_display_backend()
 {
+	static display::QtDisplay* started = nullptr;
 	static const display::Backend backend{
-		[]() -> display::Display* { return display::QtDisplay::Start(); },
-		[] { display::QtDisplay::Shutdown(); },
+		[](std::string* whyNot) { return display::DisplayPossible(whyNot); },
+		[]() -> display::Display* {
+			started = display::QtDisplay::Start();
+			// Qt holds its own connection now.
+			display::ReleaseProbeConnection();
+			return started;
+		},
+		[](std::chrono::milliseconds within) { return started->Stop(within); },
 	};
 	return &backend;
 }

@@ -3,6 +3,7 @@
 // in order, and never runs add-on code.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -27,10 +28,13 @@ public:
 	static constexpr const char* kThreadName = "display";
 
 	// Starts the display thread; returns once its QApplication exists.
+	// At most once per process.
 	static QtDisplay* Start();
-	// Deletes every widget and ends the display thread. Any thread but the
-	// display's; later calls do nothing.
-	static void Shutdown();
+	// Deletes every widget and ends the display thread, waiting at most
+	// within for it to end; true once it has ended and been joined. Any
+	// thread but the display's (which gets false); later calls give the
+	// first one's answer.
+	bool Stop(std::chrono::milliseconds within);
 
 	// Any thread: runs the request on the display thread after every
 	// request made before it. False, and nothing runs, once the display
@@ -54,7 +58,6 @@ private:
 	QtDisplay() = default;
 
 	void Run();
-	void Stop();
 	void DeleteWidgets();
 	// Display thread: runs action on the window if it still exists.
 	void WithWindow(ObjectId id, std::function<void(QtWindow&)> action);
@@ -67,6 +70,7 @@ private:
 	bool fStarted = false;
 	bool fStopping = false;
 	bool fEnded = false;
+	bool fJoined = false;
 
 	// Display thread only.
 	std::map<ObjectId, QtWindow*> fWindows;

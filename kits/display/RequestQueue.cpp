@@ -1,6 +1,15 @@
 #include "RequestQueue.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace display {
+
+namespace {
+
+const QEvent::Type kCloseEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+}	// namespace
 
 bool RequestQueue::Push(Request request)
 {
@@ -20,6 +29,29 @@ void RequestQueue::Close()
 {
 	std::lock_guard guard(fLock);
 	fClosed = true;
+}
+
+void RequestQueue::CloseAndThen(std::function<void()> last)
+{
+	std::lock_guard guard(fLock);
+	fClosed = true;
+	fLast = std::move(last);
+	QCoreApplication::postEvent(this, new QEvent(kCloseEvent), Qt::HighEventPriority);
+}
+
+bool RequestQueue::event(QEvent* event)
+{
+	if (event->type() != kCloseEvent)
+		return QObject::event(event);
+	Drain();
+	Request last;
+	{
+		std::lock_guard guard(fLock);
+		last = std::move(fLast);
+	}
+	if (last)
+		last();
+	return true;
 }
 
 void RequestQueue::Drain()

@@ -23,6 +23,15 @@ public:
 	bool Push(Request request);
 	// Any thread. Every later request is dropped; those already queued still run.
 	void Close();
+	// Any thread. Closes the queue; then, on the display thread and ahead
+	// of every event Qt itself has posted meanwhile, runs the requests
+	// already queued and last. A file dialog showing a huge folder posts
+	// the model's updates by the thousand: an end queued behind them
+	// would wait for all of them.
+	void CloseAndThen(std::function<void()> last);
+
+protected:
+	bool event(QEvent* event) override;
 
 private:
 	// Display thread. Takes one request at a time, so that a request that
@@ -32,6 +41,7 @@ private:
 	std::mutex fLock;
 	std::deque<Request> fPending;
 	bool fClosed = false;
+	Request fLast;
 };
 
 }	// namespace display

@@ -10,7 +10,6 @@
 #include <mutex>
 
 #include "DisplayBackend.h"
-#include "PlatformProbe.h"
 
 namespace display {
 
@@ -19,7 +18,12 @@ namespace {
 std::mutex sLock;
 Display* sInstalled = nullptr;
 const Backend* sBackend = nullptr;
+// Why the display library could not be loaded, once it has been tried.
+std::string sLoadFailure;
+bool sLoadTried = false;
 Display* sStarted = nullptr;
+// The program's Session is alive.
+bool sInSession = false;
 // Available() found a display: the probe's connection still holds the
 // server, so the display can start without asking again.
 bool sFoundPossible = false;
@@ -61,6 +65,19 @@ const Backend* LoadBackend(std::string* whyNot)
 	if (backend == nullptr)
 		*whyNot = path + " has no " KALTRO_DISPLAY_ENTRY;
 	return backend;
+}
+
+// The display library's entry, loaded on the first call; null, with why,
+// if it cannot be.
+const Backend* LoadedBackend(std::string* whyNot)
+{
+	if (!sLoadTried) {
+		sLoadTried = true;
+		sBackend = LoadBackend(&sLoadFailure);
+	}
+	if (sBackend == nullptr)
+		*whyNot = sLoadFailure;
+	return sBackend;
 }
 
 }	// namespace
@@ -114,25 +131,49 @@ Display& Get()
 	if (sInstalled != nullptr)
 		return *sInstalled;
 	if (sStarted == nullptr) {
+		// Nothing would end the display thread before exit tears Qt down.
+		if (!sInSession)
+			Fail("the display was asked for outside a display session");
 		std::string whyNot;
-		if (!sFoundPossible && !DisplayPossible(&whyNot))
-			Fail("cannot open a display: " + whyNot);
-		const Backend* backend = LoadBackend(&whyNot);
+		const Backend* backend = LoadedBackend(&whyNot);
 		if (backend == nullptr)
 			Fail("cannot load the display: " + whyNot);
+		if (!sFoundPossible && !backend->possible(&whyNot))
+			Fail("cannot open a display: " + whyNot);
 		sStarted = backend->start();
-		sBackend = backend;
-		// Qt holds its own connection now.
-		ReleaseProbeConnection();
 	}
 	return *sStarted;
 }
 
-void Shutdown()
+Session::Session()
 {
 	std::lock_guard guard(sLock);
-	if (sBackend != nullptr)
-		sBackend->stop();
+	if (sInSession)
+		Fail("a second display session");
+	sInSession = true;
+}
+
+Session::~Session() { End(); }
+
+void Session::End()
+{
+	if (fEnded)
+		return;
+	fEnded = true;
+	const Backend* backend;
+	{
+		std::lock_guard guard(sLock);
+		sInSession = false;
+		backend = sStarted != nullptr ? sBackend : nullptr;
+	}
+	if (backend == nullptr || backend->stop(kDisplayEndsWithin))
+		return;
+	// Joining it could wait forever, and exit would destroy what it
+	// still runs on: end here, without exit's teardown.
+	std::fprintf(stderr, "%s: the display thread did not end within %lld s\n", program_invocation_short_name,
+		static_cast<long long>(kDisplayEndsWithin.count()));
+	std::fflush(nullptr);
+	std::_Exit(1);
 }
 
 void Install(Display* display)
@@ -147,7 +188,11 @@ bool Available(std::string* whyNot)
 	if (sInstalled != nullptr || sStarted != nullptr)
 		return true;
 	std::string reason;
-	bool possible = DisplayPossible(&reason);
+	const Backend* backend = LoadedBackend(&reason);
+	// Get() says why it cannot load the library, as it did without asking.
+	if (backend == nullptr)
+		return true;
+	bool possible = backend->possible(&reason);
 	if (!possible && whyNot != nullptr)
 		*whyNot = reason;
 	sFoundPossible = possible;

@@ -160,22 +160,43 @@ public:
 // loads the Qt display library (the one beside the kits' own library) and
 // starts its display; if there is nothing to draw on, or the library cannot
 // be loaded, it prints why on standard error and ends the process with exit
-// status 1.
+// status 1. The Qt display starts only inside a Session.
 Display& Get();
 
-// Ends the Qt display while the libraries it uses are still whole: every
-// window, save panel and alert goes (an alert's caller gets its last
-// button) and the display thread ends. Call before main returns; Qt's own
-// statics go at exit and must not meet a running display thread. Nothing
-// is shown afterwards. Does nothing if the Qt display never started.
-void Shutdown();
+// Owns the display's life: one per program, made at the top of main (or
+// of a test program's environment) before anything can ask for the
+// display. As it goes, or at End(), the Qt display ends while the
+// libraries it uses are still whole: every window, save panel and alert
+// goes (an alert's caller gets its last button) and the display thread
+// ends and is joined. A display thread that does not end within
+// kDisplayEndsWithin is reported on standard error and the process ends
+// at once with status 1: it cannot be left running into exit's teardown.
+// Does nothing if the Qt display never started.
+class Session {
+public:
+	Session();
+	~Session();
+	Session(const Session&) = delete;
+	Session& operator=(const Session&) = delete;
+
+	// Ends the display now; nothing is shown afterwards. Later calls, and
+	// the destructor, do nothing more.
+	void End();
+
+private:
+	bool fEnded = false;
+};
+
+constexpr std::chrono::seconds kDisplayEndsWithin{10};
 
 // Tests: puts a display in place before first use (the caller keeps it), or
 // removes it again with nullptr.
 void Install(Display* display);
 
 // True when Get() would find something to draw on; otherwise false and
-// why. Starts and loads nothing.
+// why. Loads the display library, whose probe asks without starting Qt
+// (see kits/display/PlatformProbe.h); starts nothing. True also when the
+// library cannot be loaded: Get() says why.
 bool Available(std::string* whyNot = nullptr);
 
 }	// namespace display

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,8 @@ namespace {
 struct ThreadRecord {
 	thread_func func = nullptr;
 	void* data = nullptr;
+	// As ps -T, top -H and gdb show it: the kernel keeps 15 bytes.
+	char name[16] = {};
 	pthread_t handle{};
 	bool started = false;
 	bool joining = false;
@@ -82,19 +85,23 @@ void* Trampoline(void* raw)
 {
 	std::unique_ptr<StartArgs> args(static_cast<StartArgs*>(raw));
 	tCurrentId = args->id;
+	if (args->record->name[0] != '\0')
+		pthread_setname_np(pthread_self(), args->record->name);
 	status_t result = args->record->func(args->record->data);
 	return reinterpret_cast<void*>(static_cast<intptr_t>(result));
 }
 
 }	// namespace
 
-thread_id spawn_thread(thread_func func, const char*, int32, void* data)
+thread_id spawn_thread(thread_func func, const char* name, int32, void* data)
 {
 	if (func == nullptr)
 		return B_BAD_VALUE;
 	auto record = std::make_shared<ThreadRecord>();
 	record->func = func;
 	record->data = data;
+	if (name != nullptr)
+		std::strncpy(record->name, name, sizeof record->name - 1);
 	thread_id id = sNextId++;
 	Registry& threads = Threads();
 	std::lock_guard guard(threads.lock);

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "SystemCalls.h"
+
 namespace {
 
 constexpr uint32 kKnownModes
@@ -45,10 +47,7 @@ status_t BFile::SetTo(const char* path, uint32 openMode)
 		SetDescriptor(-1, B_BAD_VALUE);
 		return InitCheck();
 	}
-	int fd;
-	do
-		fd = open(path, flags, 0666);
-	while (fd < 0 && errno == EINTR);
+	int fd = sys::RetryInterrupted([&] { return open(path, flags, 0666); });
 	SetDescriptor(fd, fd >= 0 ? B_OK : status_from_errno(errno));
 	return InitCheck();
 }
@@ -59,10 +58,7 @@ ssize_t BFile::Write(const void* buffer, size_t size)
 		return InitCheck();
 	if (buffer == nullptr && size > 0)
 		return B_BAD_VALUE;
-	ssize_t written;
 	// A signal before any byte went out is no failure; try again.
-	do
-		written = write(Descriptor(), buffer, size);
-	while (written < 0 && errno == EINTR);
+	ssize_t written = sys::RetryInterrupted([&] { return write(Descriptor(), buffer, size); });
 	return written >= 0 ? written : status_from_errno(errno);
 }

@@ -1,9 +1,10 @@
 // A tiny program that asks for the display, run by the tests as a child.
 //   display_child alert              shows an alert and exits 0 once it is dismissed
-//   display_child shutdown           shuts the display down with a window,
+//   display_child end                ends its display session with a window,
 //                                    a save panel and an alert up, then
 //                                    returns from main
-//   display_child return             returns from main with them still up
+//   display_child return             returns from main with them still up,
+//                                    the session ending as it goes
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -13,7 +14,17 @@
 
 namespace {
 
-void LeaveWidgetsUp()
+// Joins the alert's caller, which returns once the display has ended.
+struct AlertCaller {
+	~AlertCaller()
+	{
+		if (thread.joinable())
+			thread.join();
+	}
+	std::thread thread;
+};
+
+void LeaveWidgetsUp(AlertCaller* caller)
 {
 	display::Display& screen = display::Get();
 	display::WindowState window;
@@ -35,7 +46,7 @@ void LeaveWidgetsUp()
 	panel.startDirectory = "/";
 	screen.ShowSavePanel(panel);
 	// Its caller stays blocked until the display shuts down.
-	std::thread([] { (new BAlert("Left open", "Never answered", "OK"))->Go(); }).detach();
+	caller->thread = std::thread([] { (new BAlert("Left open", "Never answered", "OK"))->Go(); });
 	std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
@@ -43,17 +54,20 @@ void LeaveWidgetsUp()
 
 int main(int argc, char** argv)
 {
+	// Made before the session, so that it is joined after the display ends.
+	AlertCaller caller;
+	display::Session session;
 	if (argc == 2 && std::strcmp(argv[1], "alert") == 0) {
 		(new BAlert("Child", "Asks for the display", "OK"))->Go();
 		return 0;
 	}
-	if (argc == 2 && std::strcmp(argv[1], "shutdown") == 0) {
-		LeaveWidgetsUp();
-		display::Shutdown();
+	if (argc == 2 && std::strcmp(argv[1], "end") == 0) {
+		LeaveWidgetsUp(&caller);
+		session.End();
 		return 0;
 	}
 	if (argc == 2 && std::strcmp(argv[1], "return") == 0) {
-		LeaveWidgetsUp();
+		LeaveWidgetsUp(&caller);
 		return 0;
 	}
 	return 2;

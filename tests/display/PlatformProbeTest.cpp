@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "Display.h"
 #include "Subprocess.h"
 #include "PlatformPlugins.h"
 #include "PlatformProbe.h"
@@ -383,24 +384,42 @@ TEST(ProgramWithoutDisplayLibrary, EndsWithAMessageAndStatusOne)
 	EXPECT_EQ(outcome.errors.rfind(expected, 0), 0u) << outcome.errors;
 }
 
+// A child on Qt's offscreen platform, which must end by itself, by exit.
+Subprocess::Result RunOffscreen(std::vector<std::string> arguments, int exitStatus)
+{
+	Subprocess child;
+	child.arguments = std::move(arguments);
+	child.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
+	child.timeLimitSeconds = 60;
+	Subprocess::Result outcome = child.Run();
+	EXPECT_FALSE(outcome.timedOut) << "the program hung at exit";
+	EXPECT_EQ(outcome.signal, 0) << "killed by signal " << outcome.signal;
+	EXPECT_EQ(outcome.exitStatus, exitStatus) << outcome.errors;
+	return outcome;
+}
+
 // Qt's statics go at exit; a display thread still running then would
 // meet them half destroyed.
 TEST(ProgramWithDisplay, EndsCleanlyWithWidgetsStillUp)
 {
-	for (const char* mode : {"shutdown", "return"}) {
+	for (const char* mode : {"end", "return"}) {
 		SCOPED_TRACE(mode);
-		Subprocess child;
-		child.arguments = {DISPLAY_CHILD, mode};
-		child.environment = {{"QT_QPA_PLATFORM", "offscreen"}};
-		child.timeLimitSeconds = 30;
-		Subprocess::Result outcome = child.Run();
-		ASSERT_FALSE(outcome.timedOut) << "the program hung at exit";
-		EXPECT_EQ(outcome.signal, 0) << "killed by signal " << outcome.signal;
-		EXPECT_EQ(outcome.exitStatus, 0);
+		Subprocess::Result outcome = RunOffscreen({DISPLAY_CHILD, mode}, 0);
 		// Qt's offscreen platform notes what it cannot do; nothing else may show.
 		EXPECT_EQ(outcome.errors.find("main() thread"), std::string::npos) << outcome.errors;
 		EXPECT_EQ(outcome.errors.find("another thread"), std::string::npos) << outcome.errors;
 	}
+}
+
+// A display thread that never ends is neither waited for forever nor left
+// running into exit's teardown: the program says so and fails.
+TEST(ProgramWithDisplay, WhoseDisplayThreadNeverEndsFailsWithAMessage)
+{
+	Subprocess::Result outcome = RunOffscreen({STUCK_DISPLAY_CHILD}, 1);
+	std::string expected = "stuck_display_child: the display thread did not end within "
+		+ std::to_string(display::kDisplayEndsWithin.count()) + " s\n";
+	ASSERT_GE(outcome.errors.size(), expected.size()) << outcome.errors;
+	EXPECT_EQ(outcome.errors.substr(outcome.errors.size() - expected.size()), expected) << outcome.errors;
 }
 
 }	// namespace

@@ -12,7 +12,10 @@ namespace {
 // The display ends before main returns, while Qt is still whole.
 class DisplayShutdown : public testing::Environment {
 public:
-	void TearDown() override { display::Shutdown(); }
+	void TearDown() override { fSession.End(); }
+
+private:
+	display::Session fSession;
 };
 
 [[maybe_unused]] const testing::Environment* const kShutdown =

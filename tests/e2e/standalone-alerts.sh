@@ -25,8 +25,10 @@ alert_then_ok() {
 	pid=$!
 	alert=$(window_named "^$title\$")
 	import -window "$alert" "$artefacts/$png"
-	sleep 0.3
+	# The alert has been up for the photograph: the command is still there,
+	# and so is its alert.
 	kill -0 "$pid" 2>/dev/null || fail "$* ended with its alert up"
+	xdotool search --onlyvisible --name "^$title\$" >/dev/null || fail "$* took its alert down by itself"
 	xdotool windowactivate --sync "$alert" 2>/dev/null || true
 	xdotool key Return
 	status=0

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "AddOnImage.h"
+#include "Message.h"
 #include "HostTestSupport.h"
 #include "ImageResources.h"
 #include "Subprocess.h"

@@ -111,7 +111,7 @@ TEST(CommandLine, ScriptOptionsGoTogether)
 		EXPECT_NE(error.find(test.error), std::string::npos) << error;
 		EXPECT_TRUE(line.AsksForScript());
 		if (test.error.empty()) {
-			EXPECT_EQ(line.action, HostAction::WriteScript);
+			EXPECT_EQ(line.action, HostAction::SaveScriptToOutput);
 		}
 	}
 	host::CommandLine line;

@@ -123,7 +123,7 @@ protected:
 	}
 
 	// The loader names each library it loads; the command's own log names
-	// the kits, and no log names Qt. A shell that --run started may add one.
+	// the kits, and no log names Qt or xcb. A shell that --run started may add one.
 	void ExpectNoQtLoaded()
 	{
 		bool kitsSeen = false;
@@ -132,6 +132,7 @@ protected:
 			kitsSeen = kitsSeen || log.find("libkaltro_kits") != std::string::npos;
 			EXPECT_EQ(log.find("libQt6"), std::string::npos) << log;
 			EXPECT_EQ(log.find("kaltro_qt_display"), std::string::npos) << log;
+			EXPECT_EQ(log.find("libxcb"), std::string::npos) << log;
 			unlink((fLogs / name).c_str());
 		}
 		EXPECT_TRUE(kitsSeen) << "no log of the loader";
@@ -418,7 +419,7 @@ TEST_F(ScriptCommand, AShellThatDoesNotStartIsAnError)
 		unlink((fFolder / "s.sh").c_str());
 		ASSERT_EQ(chdir(fFolder.Path().c_str()), 0);
 		host::CommandLine line;
-		line.action = host::HostAction::WriteScript;
+		line.action = host::HostAction::SaveScriptToOutput;
 		line.scriptTemplate = "echo %F";
 		line.output = "s.sh";
 		line.run = true;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "EntryRef.h"
+#include "AddOnEntry.h"
 #include "Message.h"
 
 namespace {
@@ -36,7 +36,6 @@ std::string RefText(const entry_ref& ref)
 
 }	// namespace
 
-extern "C" void process_refs(entry_ref directory, BMessage* selection, void* reserved);
 
 extern "C" void process_refs(entry_ref directory, BMessage* selection, void* reserved)
 {

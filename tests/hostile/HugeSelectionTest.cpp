@@ -6,6 +6,7 @@
 #include "AppDefs.h"
 #include "RecordingDisplay.h"
 #include "ScriptWriter.h"
+#include "ShowSaveOutcome.h"
 #include "UiTestSupport.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "AppDefs.h"
 #include "RecordingDisplay.h"
 #include "ScriptWriter.h"
+#include "ShowSaveOutcome.h"
 #include "UiTestSupport.h"
 
 namespace {

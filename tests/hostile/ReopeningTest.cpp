@@ -8,8 +8,9 @@
 #include <future>
 #include <thread>
 
-#include "AddOn.h"
+#include "AddOnEntry.h"
 #include "UiTestSupport.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -54,12 +55,11 @@ Usage Measure() { return {StatusField("Threads"), OpenDescriptors(), StatusField
 // gatherer) a moment after their dialog has gone; a real leak never settles.
 Usage MeasureSettled(const Usage& baseline)
 {
-	Usage now = Measure();
-	for (int tries = 0; tries < 100 && (now.threads > baseline.threads || now.descriptors > baseline.descriptors);
-		 tries++) {
-		std::this_thread::sleep_for(50ms);
+	Usage now;
+	testing_support::WaitUntil(5s, [&] {
 		now = Measure();
-	}
+		return now.threads <= baseline.threads && now.descriptors <= baseline.descriptors;
+	}, 50ms);
 	return now;
 }
 

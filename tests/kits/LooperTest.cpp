@@ -1,3 +1,5 @@
+#include <pthread.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -399,4 +401,29 @@ TEST(Thread, WaitingForAThreadThatNeverRanOrNeverWasFails)
 	EXPECT_EQ(wait_for_thread(notResumed + 1000000, &value), B_BAD_THREAD_ID);
 	EXPECT_EQ(wait_for_thread(find_thread(nullptr), &value), B_BAD_THREAD_ID);
 	EXPECT_EQ(value, 1);
+}
+
+// ps -T, top -H and a debugger's thread list tell threads by the name
+// spawn_thread was given, cut to the 15 bytes the kernel keeps.
+TEST(Thread, RunsUnderTheNameItWasSpawnedWith)
+{
+	struct Case {
+		const char* given;
+		const char* shown;
+	};
+	for (const Case& test : {Case{"Kaltro", "Kaltro"}, Case{"a name of twenty bytes", "a name of twent"}}) {
+		SCOPED_TRACE(test.given);
+		char shown[32] = {};
+		thread_id thread = spawn_thread(
+			[](void* out) -> status_t {
+				return pthread_getname_np(pthread_self(), static_cast<char*>(out), 32) == 0 ? B_OK : B_ERROR;
+			},
+			test.given, B_NORMAL_PRIORITY, shown);
+		ASSERT_GT(thread, 0);
+		ASSERT_EQ(resume_thread(thread), B_OK);
+		status_t value = B_ERROR;
+		ASSERT_EQ(wait_for_thread(thread, &value), B_OK);
+		EXPECT_EQ(value, B_OK);
+		EXPECT_STREQ(shown, test.shown);
+	}
 }

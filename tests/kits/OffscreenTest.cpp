@@ -23,7 +23,10 @@ class QtOffscreen : public testing::Environment {
 public:
 	void SetUp() override { setenv("QT_QPA_PLATFORM", "offscreen", 1); }
 	// Qt's statics must not meet a running display thread at exit.
-	void TearDown() override { display::Shutdown(); }
+	void TearDown() override { fSession.End(); }
+
+private:
+	display::Session fSession;
 };
 
 const testing::Environment* const kQtOffscreen = testing::AddGlobalTestEnvironment(new QtOffscreen);

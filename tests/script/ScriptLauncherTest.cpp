@@ -19,6 +19,7 @@
 #include "Roster.h"
 #include "ScriptLauncher.h"
 #include "ScriptWriter.h"
+#include "ShowSaveOutcome.h"
 #include "TemplateExpansion.h"
 #include "TestFiles.h"
 #include "WriterSupport.h"

@@ -19,6 +19,7 @@
 
 #include "RecordingDisplay.h"
 #include "ScriptWriter.h"
+#include "ShowSaveOutcome.h"
 #include "TemplateExpansion.h"
 #include "TestFiles.h"
 #include "WriterSupport.h"
@@ -579,29 +580,44 @@ protected:
 	TempFolder fFolder;
 };
 
-TEST_F(WriterAlertTest, OneTableMapsEachOutcomeToItsAlert)
+// Each save, made for real, shows the alert of what it came to, or nothing;
+// a refused shell and a full disk are tried where they can be made
+// (RunScriptTest, FullDiskTest).
+TEST_F(WriterAlertTest, EachSaveShowsTheAlertOfWhatItCameTo)
 {
+	WriteFile(fFolder.PathOf("a"), "");
+	ASSERT_EQ(mkdir(fFolder.PathOf("a folder").c_str(), 0755), 0);
+	BMessage selection = Selection({fFolder.Ref("a")});
 	struct Case {
-		SaveOutcome outcome;
+		const char* what;
+		entry_ref folder;
+		const char* name;
+		const char* tmpl;
+		bool run;
 		std::string alert;
 	};
 	const Case cases[] = {
-		{SaveOutcome::Written, ""},
-		{SaveOutcome::Started, ""},
-		{SaveOutcome::NoShell, ""},
-		{SaveOutcome::NoTarget, ""},
-		{SaveOutcome::EmptyTemplate, AlertLine("Output must be something...", "info")},
-		{SaveOutcome::CannotCreate, AlertLine("Can't create script file")},
-		{SaveOutcome::CannotWrite, AlertLine("Can't write script file")},
-		{SaveOutcome::CannotRun, AlertLine("Can't run script")},
+		{"written", fFolder.Ref(), "written.sh", ": %F", false, ""},
+		{"written and started", fFolder.Ref(), "started.sh", ": %F", true, ""},
+		{"no name given", fFolder.Ref(), nullptr, ": %F", false, ""},
+		{"an empty template", fFolder.Ref(), "empty.sh", "", false,
+			AlertLine("Output must be something...", "info")},
+		{"a folder that is not there", fFolder.Ref("missing"), "s.sh", ": %F", false,
+			AlertLine("Can't create script file")},
+		{"a folder under the name", fFolder.Ref(), "a folder", ": %F", false,
+			AlertLine("Can't create script file")},
 	};
 	for (const Case& row : cases) {
-		SCOPED_TRACE(OutcomeName(row.outcome));
+		SCOPED_TRACE(row.what);
 		size_t before = fDisplay.Alerts().size();
-		ShowSaveOutcome(row.outcome);
+		BMessage request = SaveRequest(row.folder, row.name);
+		WriteScript(&request, &selection, row.tmpl, row.run);
 		std::vector<display::AlertRequest> alerts = fDisplay.Alerts();
 		EXPECT_EQ(Describe({alerts.begin() + static_cast<std::ptrdiff_t>(before), alerts.end()}), row.alert);
 	}
+	EXPECT_EQ(ReadFile(fFolder.PathOf("written.sh")), kHeader + ": a\n");
+	EXPECT_EQ(ReadFile(fFolder.PathOf("started.sh")), kHeader + ": a\n");
+	EXPECT_FALSE(Exists(fFolder.PathOf("empty.sh")));
 }
 
 TEST_F(WriterAlertTest, WriteScriptShowsWhatItsSaveCameTo)

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "WaitUntil.h"
+
 namespace script_test {
 
 namespace {
@@ -35,13 +37,7 @@ void MakeRemovable(const std::filesystem::path& path)
 template<typename Done>
 bool Poll(std::chrono::milliseconds timeout, Done done)
 {
-	auto deadline = std::chrono::steady_clock::now() + timeout;
-	while (!done()) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	return true;
+	return testing_support::WaitUntil(timeout, done, std::chrono::milliseconds(5));
 }
 
 // State and parent from /proc/<pid>/stat; false when the process is gone.

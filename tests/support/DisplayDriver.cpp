@@ -33,6 +33,7 @@
 #include "QtSavePanel.h"
 #include "QtTextControl.h"
 #include "QtWindow.h"
+#include "WaitUntil.h"
 
 namespace display {
 
@@ -431,16 +432,10 @@ bool DisplayDriver::Poll(Step step, Result* result)
 {
 	if (fWait == DriverWait::AfterFlush)
 		return Flush() && Call(step, result);
-	auto deadline = std::chrono::steady_clock::now() + fTimeout;
-	for (;;) {
-		if (Call(step, result))
-			return true;
-		if (std::chrono::steady_clock::now() >= deadline) {
-			fError = "timed out after " + std::to_string(fTimeout.count()) + " ms: " + fError;
-			return false;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
+	if (testing_support::WaitUntil(fTimeout, [&] { return Call(step, result); }))
+		return true;
+	fError = "timed out after " + std::to_string(fTimeout.count()) + " ms: " + fError;
+	return false;
 }
 
 DisplayDriver::DisplayDriver(std::chrono::milliseconds timeout, DriverWait wait) : fTimeout(timeout), fWait(wait)

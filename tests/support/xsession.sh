@@ -70,14 +70,14 @@ save_as() {
 	xdotool key Return
 }
 
+# ended PID: true once the process has ended.
+ended() {
+	! kill -0 "$1" 2>/dev/null
+}
+
 # wait_for_exit PID SECONDS: waits for the process to end; gives its status.
 wait_for_exit() {
-	tries=$(($2 * 10))
-	while kill -0 "$1" 2>/dev/null; do
-		tries=$((tries - 1))
-		[ "$tries" -gt 0 ] || fail "process $1 did not end"
-		sleep 0.1
-	done
+	wait_until "$2" ended "$1" || fail "process $1 did not end"
 	wait "$1"
 }
 

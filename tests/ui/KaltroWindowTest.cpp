@@ -10,6 +10,7 @@
 #include "OS.h"
 #include "UiTestSupport.h"
 #include "ViewTreeListing.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -78,11 +79,9 @@ protected:
 	// Waits until the window's view tree reads as expected.
 	bool WaitForListing(const std::string& expected)
 	{
-		for (int tries = 0; tries < 500; tries++) {
-			if (testing_support::ListViewTree(fWindow) == expected)
-				return true;
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
+		if (testing_support::WaitUntil(std::chrono::seconds(5),
+				[&] { return testing_support::ListViewTree(fWindow) == expected; }))
+			return true;
 		ADD_FAILURE() << testing_support::ListViewTree(fWindow);
 		return false;
 	}

@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "AddOn.h"
+#include "AddOnEntry.h"
 #include "UiTestSupport.h"
 
 namespace {

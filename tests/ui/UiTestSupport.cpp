@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "WaitUntil.h"
+
 namespace {
 
 // Before anything in the tests can start the display.
@@ -19,12 +21,19 @@ namespace {
 // The display's thread ends before exit tears down the libraries it uses.
 class DisplayEnvironment : public testing::Environment {
 public:
-	void TearDown() override { display::Shutdown(); }
+	void SetUp() override { DisplaySession(); }
+	void TearDown() override { DisplaySession().End(); }
 };
 [[maybe_unused]] testing::Environment* const kEnvironment =
 	testing::AddGlobalTestEnvironment(new DisplayEnvironment);
 
 }	// namespace
+
+display::Session& DisplaySession()
+{
+	static display::Session session;
+	return session;
+}
 
 display::DisplayDriver& Driver()
 {
@@ -88,11 +97,5 @@ std::vector<std::string> NamesIn(const std::string& folder)
 bool WaitForContent(const std::string& path, const std::string& expected,
 	std::chrono::milliseconds timeout)
 {
-	auto deadline = std::chrono::steady_clock::now() + timeout;
-	while (ReadFile(path) != expected) {
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return true;
+	return testing_support::WaitUntil(timeout, [&] { return ReadFile(path) == expected; });
 }

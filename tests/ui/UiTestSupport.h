@@ -10,6 +10,10 @@
 #include "EntryRef.h"
 #include "Message.h"
 
+// The process's display session, made before any test runs; ended after
+// the last, or earlier by whoever must outlive the display.
+display::Session& DisplaySession();
+
 // The one driver of the process, on Qt's offscreen platform.
 display::DisplayDriver& Driver();
 

@@ -8,6 +8,7 @@
 
 #include "AppDefs.h"
 #include "ScriptWriter.h"
+#include "ShowSaveOutcome.h"
 #include "UiTestSupport.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "Display.h"
 #include "OS.h"
 #include "UiTestSupport.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -62,13 +63,14 @@ public:
 		Start(name);
 		ASSERT_GT(fWeston, 0);
 
-		auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-		while (!Accepts(socket)) {
+		bool ended = false;
+		bool listening = testing_support::WaitUntil(std::chrono::seconds(60), [&] {
 			int status;
-			ASSERT_EQ(waitpid(fWeston, &status, WNOHANG), 0) << "weston ended:\n" << Log(fLog);
-			ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "weston did not listen:\n" << Log(fLog);
-			std::this_thread::sleep_for(std::chrono::milliseconds(20));
-		}
+			ended = waitpid(fWeston, &status, WNOHANG) != 0;
+			return ended || Accepts(socket);
+		}, std::chrono::milliseconds(20));
+		ASSERT_FALSE(ended) << "weston ended:\n" << Log(fLog);
+		ASSERT_TRUE(listening) << "weston did not listen:\n" << Log(fLog);
 		// A Wayland session and nothing else; the offscreen platform the
 		// shared test support asks for goes too, so Qt chooses for itself.
 		setenv("XDG_RUNTIME_DIR", fRuntime.c_str(), 1);
@@ -84,7 +86,8 @@ public:
 
 	void TearDown() override
 	{
-		display::Shutdown();
+		// Before the compositor it draws on goes.
+		DisplaySession().End();
 		if (fWeston > 0) {
 			kill(fWeston, SIGTERM);
 			waitpid(fWeston, nullptr, 0);

@@ -91,6 +91,7 @@ int main(int argc, char** argv)
 		std::fprintf(stderr, "usage: %s LEFT TOP RIGHT BOTTOM\n", argv[0]);
 		return 2;
 	}
+	display::Session display;
 	BRect frame(std::strtof(argv[1], nullptr), std::strtof(argv[2], nullptr), std::strtof(argv[3], nullptr),
 		std::strtof(argv[4], nullptr));
 	auto* window = new BWindow(frame, "Kits Demo", B_TITLED_WINDOW, B_NOT_V_RESIZABLE);
@@ -103,6 +104,6 @@ int main(int argc, char** argv)
 	status_t waited = wait_for_thread(thread, &exitValue);
 	std::printf("window thread ended: %s\n", waited == B_OK ? "yes" : "no");
 	std::fflush(stdout);
-	display::Shutdown();
+	display.End();
 	return waited == B_OK ? 0 : 1;
 }
