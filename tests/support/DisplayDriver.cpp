@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+#include <QCheckBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
@@ -298,6 +301,24 @@ QMessageBox* ReplaceQuestion(QtSavePanel* panel)
 			return question;
 	}
 	return nullptr;
+}
+
+// A list of the panel's, one string per line; the side bar's lines carry
+// the folder they lead to.
+std::vector<std::string> PanelLines(QtSavePanel* panel, const char* list)
+{
+	std::vector<std::string> lines;
+	auto* widget = panel->findChild<QListWidget*>(QString::fromLatin1(list));
+	if (widget == nullptr)
+		return lines;
+	for (int row = 0; row < widget->count(); row++) {
+		QListWidgetItem* item = widget->item(row);
+		std::string line = ToStd(item->text());
+		if (!item->toolTip().isEmpty() && std::string(list) == "sidebar")
+			line += "=" + ToStd(item->toolTip());
+		lines.push_back(line);
+	}
+	return lines;
 }
 
 enum class PanelState { Gone, Up, Asking, Hidden };
@@ -925,6 +946,8 @@ bool DisplayDriver::WaitForSavePanel(DriverSavePanel* panel)
 			read.name = name != nullptr ? ToStd(name->text()) : std::string();
 			read.identity = IdentityOf(shown);
 			read.panels = static_cast<int32>(TopLevels<QtSavePanel>().size());
+			read.entries = PanelLines(shown, "entryList");
+			read.places = PanelLines(shown, "sidebar");
 			return true;
 		},
 		panel);
@@ -1020,6 +1043,105 @@ bool DisplayDriver::CancelSavePanel()
 		[identity](Nothing&, std::string& error) {
 			error = "the save panel did not hide";
 			return StateOf(identity) != PanelState::Up;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+}	// namespace display
+
+namespace display {
+
+bool DisplayDriver::TypeInSavePanel(const std::string& text)
+{
+	return Poll(
+		[text](Nothing&, std::string& error) {
+			QtSavePanel* panel = ShownPanel(error);
+			if (panel == nullptr || !Activate(panel, error))
+				return false;
+			auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+			if (field == nullptr) {
+				error = "the save panel has no file name field";
+				return false;
+			}
+			if (!field->hasFocus())
+				QTest::mouseClick(field, Qt::LeftButton);
+			QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+			QTest::keyClick(field, Qt::Key_Delete);
+			TypeInto(field, ToQString(text));
+			return true;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::ActInSavePanel(PanelAction action)
+{
+	return Poll(
+		[action](Nothing&, std::string& error) {
+			QtSavePanel* panel = ShownPanel(error);
+			if (panel == nullptr || !Activate(panel, error))
+				return false;
+			switch (action) {
+				case PanelAction::GoUp: {
+					auto* up = panel->findChild<QToolButton*>(QStringLiteral("upButton"));
+					if (up == nullptr || !up->isEnabled()) {
+						error = "the save panel has no parent folder button to press";
+						return false;
+					}
+					QTest::mouseClick(up, Qt::LeftButton);
+					return true;
+				}
+				case PanelAction::ToggleHidden: {
+					auto* box = panel->findChild<QCheckBox*>(QStringLiteral("hiddenBox"));
+					if (box == nullptr) {
+						error = "the save panel has no box for hidden files";
+						return false;
+					}
+					QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+					return true;
+				}
+				case PanelAction::PressSave: {
+					QAbstractButton* save = PanelButton(panel, QDialogButtonBox::AcceptRole);
+					if (save == nullptr || !save->isEnabled()) {
+						error = "the save panel's Save button cannot be pressed";
+						return false;
+					}
+					QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
+					return true;
+				}
+				case PanelAction::EnterFirst: {
+					auto* list = panel->findChild<QListWidget*>(QStringLiteral("entryList"));
+					if (list == nullptr || list->count() == 0) {
+						error = "the save panel's list is empty";
+						return false;
+					}
+					list->setFocus();
+					list->setCurrentRow(0);
+					QTest::keyClick(list, Qt::Key_Return);
+					return true;
+				}
+			}
+			return false;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::WaitForSavePanelList(const std::string& folder, const std::vector<std::string>& entries)
+{
+	return Poll(
+		[folder, entries](Nothing&, std::string& error) {
+			QtSavePanel* panel = ShownPanel(error);
+			if (panel == nullptr)
+				return false;
+			std::string shown = QFile::encodeName(panel->directory().absolutePath()).toStdString();
+			std::vector<std::string> lines = PanelLines(panel, "entryList");
+			if (shown == folder && lines == entries)
+				return true;
+			std::ostringstream said;
+			said << "the save panel shows " << shown << ":";
+			for (const std::string& line : lines)
+				said << " [" << line << "]";
+			error = said.str();
+			return false;
 		},
 		static_cast<Nothing*>(nullptr));
 }

@@ -70,6 +70,16 @@ struct DriverSavePanel {
 	std::string name;			// the file name field
 	int32 identity = 0;			// the same number for the same dialog object
 	int32 panels = 0;			// save panels that exist, shown or hidden
+	std::vector<std::string> entries;	// the list's lines, as shown
+	std::vector<std::string> places;	// the side bar, "label=path" each
+};
+
+// What a user does in the save panel without confirming it.
+enum class PanelAction {
+	GoUp,			// the parent folder button
+	ToggleHidden,	// the "Show hidden files" box
+	EnterFirst,		// Enter on the list's first line
+	PressSave,		// the Save button, whatever it leads to
 };
 
 enum class AlertDismissal {
@@ -192,6 +202,11 @@ public:
 		ReplaceAnswer answer = ReplaceAnswer::NotAsked);
 	// Presses Cancel in the panel shown and waits until it hides.
 	bool CancelSavePanel();
+	// Types the text into the file name field in place of what is there.
+	bool TypeInSavePanel(const std::string& text);
+	bool ActInSavePanel(PanelAction action);
+	// Waits until the panel shows this folder and these lines in its list.
+	bool WaitForSavePanelList(const std::string& folder, const std::vector<std::string>& entries);
 
 private:
 	// Runs step(result, error) on the display thread; true when it
