@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QResizeEvent>
 
 #include <chrono>
@@ -12,6 +14,34 @@
 #include "QtView.h"
 
 namespace display {
+
+namespace {
+
+// The frame moved, as little as it takes, into the available area of the
+// screen it is on (or the primary one), keeping its size; where it is too
+// big, its top left corner is the area's. A frame that fits stays as it is.
+QRect FittedToScreen(QRect frame)
+{
+	QScreen* screen = QGuiApplication::screenAt(frame.center());
+	if (screen == nullptr)
+		screen = QGuiApplication::primaryScreen();
+	if (screen == nullptr)
+		return frame;
+	QRect area = screen->availableGeometry();
+	if (area.isEmpty())
+		return frame;
+	if (frame.right() > area.right())
+		frame.moveRight(area.right());
+	if (frame.bottom() > area.bottom())
+		frame.moveBottom(area.bottom());
+	if (frame.left() < area.left())
+		frame.moveLeft(area.left());
+	if (frame.top() < area.top())
+		frame.moveTop(area.top());
+	return frame;
+}
+
+}	// namespace
 
 QtWindow::QtWindow(const WindowState& state, const BMessenger& events)
 	:
@@ -27,7 +57,9 @@ QtWindow::QtWindow(const WindowState& state, const BMessenger& events)
 	setFont(small);
 	QRect frame = ToQRect(state.frame);
 	fExpectedSize = frame.size();
-	setGeometry(frame);
+	// The kits keep their frame; only where the window shows it is fitted,
+	// so that no button lies off the screen.
+	setGeometry(FittedToScreen(frame));
 	ApplyResizability();
 	fBusyTimer.setSingleShot(true);
 	connect(&fBusyTimer, &QTimer::timeout, this, &QtWindow::LookAtHandling);
@@ -61,6 +93,8 @@ void QtWindow::Update(const WindowState& state)
 	if (frame.topLeft() != last.topLeft())
 		target.moveTopLeft(frame.topLeft());
 	target.setSize(frame.size());
+	if (frame.topLeft() != last.topLeft())
+		target = FittedToScreen(target);
 	if (target != geometry())
 		setGeometry(target);
 	ApplyResizability();

@@ -8,9 +8,11 @@ fail() {
 	exit 1
 }
 
+# x_screen, if set, is the screen's WIDTHxHEIGHTxDEPTH.
 start_x_session() {
 	# Xvfb picks a free display itself, so tests side by side never share one.
-	Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
+	rm -f "$work/display"
+	Xvfb -displayfd 9 -screen 0 "${x_screen:-1024x768x24}" -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
 	xvfb_pid=$!
 	wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
 	DISPLAY=":$(cat "$work/display")"
