@@ -11,7 +11,9 @@
 #include <QListWidget>
 #include <QToolButton>
 #include <QCheckBox>
+#include <QPalette>
 #include <QPixmap>
+#include <QStyle>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -1142,6 +1144,70 @@ bool DisplayDriver::WaitForSavePanelList(const std::string& folder, const std::v
 				said << " [" << line << "]";
 			error = said.str();
 			return false;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+}	// namespace display
+
+namespace display {
+
+bool DisplayDriver::ReadPixels(const std::string& title, BRect area, std::vector<rgb_color>* colors)
+{
+	return Poll(
+		[title, area](std::vector<rgb_color>& read, std::string& error) {
+			QtWindow* window = FindWindow(title, error);
+			if (window == nullptr)
+				return false;
+			QImage image = window->grab().toImage();
+			QRect wanted = ToQRect(area);
+			if (!image.rect().contains(wanted)) {
+				error = "the area lies outside the window";
+				return false;
+			}
+			read.clear();
+			for (int y = wanted.top(); y <= wanted.bottom(); y++) {
+				for (int x = wanted.left(); x <= wanted.right(); x++) {
+					QColor pixel = image.pixelColor(x, y);
+					read.push_back(rgb_color{static_cast<uint8>(pixel.red()), static_cast<uint8>(pixel.green()),
+						static_cast<uint8>(pixel.blue()), static_cast<uint8>(pixel.alpha())});
+				}
+			}
+			return true;
+		},
+		colors);
+}
+
+bool DisplayDriver::UsePalette(DriverPalette which)
+{
+	return Call(
+		[which](Nothing&, std::string&) {
+			QPalette palette = QApplication::style()->standardPalette();
+			auto set = [&palette](QPalette::ColorRole role, QColor color) {
+				palette.setColor(QPalette::All, role, color);
+			};
+			if (which == DriverPalette::Dark) {
+				set(QPalette::Window, QColor(45, 45, 48));
+				set(QPalette::WindowText, QColor(235, 235, 235));
+				set(QPalette::Base, QColor(30, 30, 30));
+				set(QPalette::AlternateBase, QColor(40, 40, 40));
+				set(QPalette::Text, QColor(235, 235, 235));
+				set(QPalette::Button, QColor(55, 55, 58));
+				set(QPalette::ButtonText, QColor(235, 235, 235));
+				set(QPalette::Light, QColor(80, 80, 80));
+				set(QPalette::Midlight, QColor(65, 65, 65));
+				set(QPalette::Mid, QColor(40, 40, 40));
+				set(QPalette::Dark, QColor(25, 25, 25));
+				set(QPalette::Shadow, QColor(0, 0, 0));
+			} else if (which == DriverPalette::Clashing) {
+				set(QPalette::WindowText, QColor(205, 205, 205));
+				set(QPalette::Base, QColor(240, 240, 240));
+				set(QPalette::Text, QColor(225, 225, 225));
+				set(QPalette::Button, QColor(120, 120, 120));
+				set(QPalette::ButtonText, QColor(100, 100, 100));
+			}
+			QApplication::setPalette(palette);
+			return true;
 		},
 		static_cast<Nothing*>(nullptr));
 }

@@ -97,6 +97,13 @@ enum class DriverKey {
 	Escape,
 };
 
+// The desktop's palette, as the display's application gets it.
+enum class DriverPalette {
+	Light,		// the style's own
+	Dark,		// light texts on dark grounds
+	Clashing,	// each text nearly the colour of its ground
+};
+
 // What the save panel is expected to do when confirmed.
 enum class ReplaceAnswer {
 	NotAsked,	// it must not ask, and must hide
@@ -157,6 +164,10 @@ public:
 	bool SaveImage(const std::string& title, const std::string& path);
 	// The colour the window shows at a point of its content area.
 	bool ReadPixel(const std::string& title, BPoint point, rgb_color* color);
+	// The colours of the pixels of an area of the content, row by row.
+	bool ReadPixels(const std::string& title, BRect area, std::vector<rgb_color>* colors);
+	// Gives the application this palette; windows made afterwards get it.
+	bool UsePalette(DriverPalette palette);
 
 	// Views. Each first makes the window the active one, as a click on it
 	// would, so that focus moves as it does for a user.
