@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QResizeEvent>
 
 #include <chrono>
@@ -61,6 +62,14 @@ QtWindow::QtWindow(const WindowState& state, const BMessenger& events)
 	// so that no button lies off the screen.
 	setGeometry(FittedToScreen(frame));
 	ApplyResizability();
+	// Ctrl+W is the desktop's key for closing a window: it asks as the
+	// close box does.
+	auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+	close->setContext(Qt::WindowShortcut);
+	connect(close, &QShortcut::activated, this, [this] {
+		BMessage request(DISPLAY_CLOSE_REQUESTED);
+		PostEvent(request);
+	});
 	fBusyTimer.setSingleShot(true);
 	connect(&fBusyTimer, &QTimer::timeout, this, &QtWindow::LookAtHandling);
 }

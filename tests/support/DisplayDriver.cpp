@@ -799,6 +799,8 @@ std::pair<Qt::Key, Qt::KeyboardModifiers> QtKey(DriverKey key)
 			return {Qt::Key_Return, Qt::NoModifier};
 		case DriverKey::KeypadEnter:
 			return {Qt::Key_Enter, Qt::KeypadModifier};
+		case DriverKey::CtrlW:
+			return {Qt::Key_W, Qt::ControlModifier};
 		case DriverKey::Escape:
 			break;
 	}

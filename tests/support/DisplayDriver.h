@@ -95,6 +95,7 @@ enum class DriverKey {
 	Return,
 	KeypadEnter,	// Enter on the keypad
 	Escape,
+	CtrlW,			// Ctrl+W
 };
 
 // The desktop's palette, as the display's application gets it.

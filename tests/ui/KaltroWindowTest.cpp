@@ -333,6 +333,16 @@ TEST_F(KaltroWindow, ClosingWithThePanelOpenEndsAtOnceAndWritesNothing)
 	EXPECT_EQ(entries, kFiles.size());
 }
 
+TEST_F(KaltroWindow, CtrlWEndsTheWindowAsItsCloseBoxDoes)
+{
+	ASSERT_TRUE(Driver().TypeText(kTitle, "ATextControl", "echo %N")) << Driver().LastError();
+	ASSERT_TRUE(Driver().PressKey(kTitle, display::DriverKey::CtrlW)) << Driver().LastError();
+	status_t exitValue;
+	EXPECT_EQ(wait_for_thread(fThread, &exitValue), B_OK);
+	fClosed = true;
+	EXPECT_TRUE(Driver().WaitForWindowGone(kTitle)) << Driver().LastError();
+}
+
 TEST_F(KaltroWindow, SavingAgainUnderTheSameNameReplacesTheScript)
 {
 	Commit("echo %N");
