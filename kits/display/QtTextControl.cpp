@@ -21,6 +21,8 @@ QtTextControl::QtTextControl(QtWindow& window, ObjectId id, QWidget* parent)
 	fField(new QLineEdit(this))
 {
 	fLabel->setTextFormat(Qt::PlainText);
+	// A screen reader names the field by its label.
+	fLabel->setBuddy(fField);
 	setFocusProxy(fField);
 	fField->installEventFilter(this);
 	// textEdited, unlike textChanged, comes only from the user.
@@ -46,6 +48,7 @@ void QtTextControl::Apply(const ViewState& state)
 {
 	QtView::Apply(state);
 	fLabel->setText(ToQString(state.label));
+	fField->setAccessibleName(ToQString(state.label));
 	fLabel->setAlignment(ToQtAlignment(state.labelAlignment));
 	fField->setAlignment(ToQtAlignment(state.textAlignment));
 	QString text = ToQString(state.text);

@@ -1,5 +1,7 @@
 #include "QtWindow.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QFont>
 #include <QGuiApplication>
@@ -42,6 +44,20 @@ QRect FittedToScreen(QRect frame)
 	return frame;
 }
 
+// What a screen reader is told a window and a box are: a frame, titled
+// as the window is, and a group. Qt would call both mere fillers.
+QAccessibleInterface* AccessibleFor(const QString& className, QObject* object)
+{
+	if (!object->isWidgetType())
+		return nullptr;
+	auto* widget = static_cast<QWidget*>(object);
+	if (className == QLatin1String("display::QtWindow"))
+		return new QAccessibleWidget(widget, QAccessible::Window);
+	if (className == QLatin1String("display::QtBox"))
+		return new QAccessibleWidget(widget, QAccessible::Grouping);
+	return nullptr;
+}
+
 }	// namespace
 
 QtWindow::QtWindow(const WindowState& state, const BMessenger& events)
@@ -50,6 +66,11 @@ QtWindow::QtWindow(const WindowState& state, const BMessenger& events)
 	fState(state),
 	fEvents(events)
 {
+	static bool sAccessibleWindows = [] {
+		QAccessible::installFactory(AccessibleFor);
+		return true;
+	}();
+	(void)sAccessibleWindows;
 	setWindowTitle(ToQString(state.title));
 	// The kits' frames are laid out for a small font, about 11 pixels high;
 	// the desktop's larger default would overflow them.
