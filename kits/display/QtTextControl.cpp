@@ -1,8 +1,12 @@
 #include "QtTextControl.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringListModel>
 
 #include "Message.h"
 #include "QtConversions.h"
@@ -18,15 +22,26 @@ QtTextControl::QtTextControl(QtWindow& window, ObjectId id, QWidget* parent)
 	QWidget(parent),
 	QtView(window, id),
 	fLabel(new QLabel(this)),
-	fField(new QLineEdit(this))
+	fField(new QLineEdit(this)),
+	fCompleter(new QCompleter(this)),
+	fSuggestions(new QStringListModel(this))
 {
 	fLabel->setTextFormat(Qt::PlainText);
 	// A screen reader names the field by its label.
 	fLabel->setBuddy(fField);
 	setFocusProxy(fField);
 	fField->installEventFilter(this);
-	// textEdited, unlike textChanged, comes only from the user.
-	connect(fField, &QLineEdit::textEdited, this, [this](const QString& text) {
+	fCompleter->setModel(fSuggestions);
+	fCompleter->setCompletionMode(QCompleter::PopupCompletion);
+	fCompleter->setCaseSensitivity(Qt::CaseSensitive);
+	fCompleter->setMaxVisibleItems(10);
+	// Every change but the kits' own: typing, a suggestion taken or
+	// stepped to, a completion.
+	connect(fField, &QLineEdit::textChanged, this, [this](const QString& text) {
+		if (fApplying)
+			return;
+		if (!fStepping)
+			fStep = -1;
 		BMessage event(DISPLAY_TEXT_CHANGED);
 		event.AddString("text", text.toStdString());
 		Post(event);
@@ -52,9 +67,19 @@ void QtTextControl::Apply(const ViewState& state)
 	fLabel->setAlignment(ToQtAlignment(state.labelAlignment));
 	fField->setAlignment(ToQtAlignment(state.textAlignment));
 	QString text = ToQString(state.text);
+	fApplying = true;
 	// Setting even the same text would move the cursor and drop the undo steps.
 	if (fField->text() != text)
 		fField->setText(text);
+	QStringList suggestions;
+	for (const std::string& suggestion : state.suggestions)
+		suggestions << ToQString(suggestion);
+	if (suggestions != fSuggestions->stringList()) {
+		fSuggestions->setStringList(suggestions);
+		fStep = -1;
+	}
+	fField->setCompleter(suggestions.isEmpty() ? nullptr : fCompleter);
+	fApplying = false;
 
 	int divider = std::clamp(static_cast<int>(std::lround(state.divider)), 0, width());
 	// A right-aligned label keeps a little room before the field.
@@ -62,8 +87,41 @@ void QtTextControl::Apply(const ViewState& state)
 	fField->setGeometry(divider, 0, width() - divider, height());
 }
 
+bool QtTextControl::Step(int direction)
+{
+	int count = fSuggestions->rowCount();
+	int next = fStep - direction;
+	if (count == 0 || next < -1 || next >= count)
+		return false;
+	if (fStep == -1)
+		fOwnText = fField->text();
+	fStep = next;
+	fStepping = true;
+	fField->setText(next == -1 ? fOwnText : fSuggestions->index(next).data().toString());
+	fStepping = false;
+	return true;
+}
+
 bool QtTextControl::eventFilter(QObject* watched, QEvent* event)
 {
+	if (watched == fField && event->type() == QEvent::KeyPress) {
+		auto* key = static_cast<QKeyEvent*>(event);
+		bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+		bool listShown = fCompleter->popup() != nullptr && fCompleter->popup()->isVisible();
+		if (plain && !listShown && key->key() == Qt::Key_Up) {
+			Step(-1);
+			return true;
+		}
+		if (plain && !listShown && key->key() == Qt::Key_Down) {
+			if (fStep == -1 && fSuggestions->rowCount() > 0) {
+				fCompleter->setCompletionPrefix(QString());
+				fCompleter->complete();
+				return true;
+			}
+			Step(+1);
+			return true;
+		}
+	}
 	if (watched == fField && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
 		Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
 		// The field keeps the focus of its window while another window is

@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QImage>
@@ -707,6 +709,8 @@ bool DisplayDriver::ReadView(const std::string& title, const std::string& name, 
 				read.text = ToStd(field->text());
 				read.textAlignment = FromQt(field->alignment());
 				read.fieldFrame = ToBRect(field->geometry());
+				read.suggestionsShown = field->completer() != nullptr && field->completer()->popup() != nullptr
+					&& field->completer()->popup()->isVisible();
 				read.focused = field->hasFocus();
 			}
 			return true;
@@ -801,6 +805,10 @@ std::pair<Qt::Key, Qt::KeyboardModifiers> QtKey(DriverKey key)
 			return {Qt::Key_Enter, Qt::KeypadModifier};
 		case DriverKey::CtrlW:
 			return {Qt::Key_W, Qt::ControlModifier};
+		case DriverKey::Up:
+			return {Qt::Key_Up, Qt::NoModifier};
+		case DriverKey::Down:
+			return {Qt::Key_Down, Qt::NoModifier};
 		case DriverKey::Escape:
 			break;
 	}

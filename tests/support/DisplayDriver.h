@@ -52,6 +52,7 @@ struct DriverView {
 	int32 value = 0;			// check box
 	bool isDefault = false;		// button
 	BRect fieldFrame;			// text control: the field, in the control's coordinates
+	bool suggestionsShown = false;	// text control: the list of earlier texts is up
 	alignment labelAlignment = B_ALIGN_LEFT;	// text control
 	alignment textAlignment = B_ALIGN_LEFT;		// text control
 };
@@ -96,6 +97,8 @@ enum class DriverKey {
 	KeypadEnter,	// Enter on the keypad
 	Escape,
 	CtrlW,			// Ctrl+W
+	Up,
+	Down,
 };
 
 // The desktop's palette, as the display's application gets it.

@@ -18,6 +18,9 @@ start_x_session() {
 	DISPLAY=":$(cat "$work/display")"
 	export DISPLAY
 	unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+	# Templates a window remembers stay with the test.
+	XDG_STATE_HOME="$work/state"
+	export XDG_STATE_HOME
 	wait_until 10 xdpyinfo || fail "Xvfb does not answer on $DISPLAY"
 	# Under load openbox now and then fails to connect at once.
 	for attempt in 1 2 3; do
