@@ -170,8 +170,9 @@ QtSavePanel::~QtSavePanel() { fListing.reset(); }
 void QtSavePanel::Present(const SavePanelRequest& request)
 {
 	fTarget = request.target;
-	if (!isVisible())
+	if (fPresented && !isVisible())
 		setDirectory(fFolder);	// what was saved there since shows too
+	fPresented = true;
 	show();
 	raise();
 	activateWindow();

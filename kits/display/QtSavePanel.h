@@ -80,6 +80,7 @@ private:
 	QTimer* fFilterDelay = nullptr;
 	QIcon fFolderIcon, fFileIcon;
 	int fAccepting = 0;
+	bool fPresented = false;
 	bool fRetired = false;
 };
 
