@@ -78,15 +78,40 @@ bool ListedBefore(std::string_view a, bool aFolder, std::string_view b, bool bFo
 {
 	if (aFolder != bFolder)
 		return aFolder;
-	size_t common = std::min(a.size(), b.size());
-	for (size_t i = 0; i < common; i++) {
+	auto digit = [](char c) { return c >= '0' && c <= '9'; };
+	size_t i = 0, j = 0;
+	while (i < a.size() && j < b.size()) {
+		if (digit(a[i]) && digit(b[j])) {
+			// A run of digits counts as its number: file-9 before file-10.
+			size_t ai = i, bj = j;
+			while (ai < a.size() && a[ai] == '0')
+				ai++;
+			while (bj < b.size() && b[bj] == '0')
+				bj++;
+			size_t aEnd = ai, bEnd = bj;
+			while (aEnd < a.size() && digit(a[aEnd]))
+				aEnd++;
+			while (bEnd < b.size() && digit(b[bEnd]))
+				bEnd++;
+			if (aEnd - ai != bEnd - bj)
+				return aEnd - ai < bEnd - bj;
+			int order = a.substr(ai, aEnd - ai).compare(b.substr(bj, bEnd - bj));
+			if (order != 0)
+				return order < 0;
+			i = aEnd;
+			j = bEnd;
+			continue;
+		}
 		unsigned char x = Folded(static_cast<unsigned char>(a[i]));
-		unsigned char y = Folded(static_cast<unsigned char>(b[i]));
+		unsigned char y = Folded(static_cast<unsigned char>(b[j]));
 		if (x != y)
 			return x < y;
+		i++;
+		j++;
 	}
-	if (a.size() != b.size())
-		return a.size() < b.size();
+	if (a.size() - i != b.size() - j)
+		return a.size() - i < b.size() - j;
+	// Equal but for case or leading zeros: still one order.
 	return a < b;
 }
 

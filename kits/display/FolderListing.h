@@ -3,7 +3,7 @@
 // from readdir with their types, so only links and entries of an untyped
 // file system are looked up one by one. The names are kept packed; what is
 // shown is a capped, sorted slice (folders first, then by name without
-// regard to case) of the entries that match a query, and the count of the
+// regard to case, numbers by their value) of the entries that match a query, and the count of the
 // rest. No Qt here.
 #pragma once
 
@@ -40,7 +40,8 @@ struct ListingView {
 	int error = 0;			// errno of opening or reading the folder
 };
 
-// Folders first, then by name with ASCII case folded, then byte by byte.
+// Folders first, then by name with ASCII case folded and each run of
+// digits taken as its number, then byte by byte.
 bool ListedBefore(std::string_view a, bool aFolder, std::string_view b, bool bFolder);
 
 class FolderListing {

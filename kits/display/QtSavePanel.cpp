@@ -52,10 +52,11 @@ entry_ref FolderRef(const QString& folder)
 
 QString Grouped(size_t count) { return QLocale::system().toString(static_cast<qulonglong>(count)); }
 
-// A line of the list that says something and names no entry.
+// A line of the list that says something and names no entry. It has an
+// icon as the entries do, so that every line is as high as the first.
 void AddNote(QListWidget* list, const QString& text)
 {
-	auto* item = new QListWidgetItem(text, list);
+	auto* item = new QListWidgetItem(list->style()->standardIcon(QStyle::SP_MessageBoxInformation), text, list);
 	item->setFlags(Qt::ItemIsEnabled);
 	QFont font = item->font();
 	font.setItalic(true);
@@ -102,6 +103,7 @@ QtSavePanel::QtSavePanel(const SavePanelRequest& request) : fTarget(request.targ
 	fEntries->setObjectName(QStringLiteral("entryList"));
 	fEntries->setAccessibleName(QStringLiteral("Folder contents"));
 	fEntries->setUniformItemSizes(true);
+	fEntries->setIconSize(QSize(16, 16));
 	fEntries->installEventFilter(this);
 
 	auto* nameLabel = new QLabel(QStringLiteral("File &name:"), this);

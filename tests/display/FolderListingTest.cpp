@@ -105,6 +105,33 @@ TEST(FolderListing, FoldersFirstThenNamesWithoutCaseAndHiddenOnlyWhenAsked)
 		"a.txt", "b.txt", "dangling", "Zeta", "\xff" "byte"}));
 }
 
+TEST(FolderListing, OrdersNamesAsAPersonReadsThem)
+{
+	struct Case {
+		std::string a;
+		std::string b;
+	};
+	// a comes before b, each time.
+	const Case cases[] = {
+		{"file-2", "file-10"},
+		{"file-9.txt", "file-10.txt"},
+		{"file-007", "file-8"},
+		{"a", "B"},
+		{"B", "c"},
+		{"x1y2", "x1y10"},
+		{"file", "file-1"},
+		{"File-1", "file-1"},	// equal but for case: byte order, once and for all
+		{"01", "1"},	// the same number: byte order
+		{"99999999999999999999", "100000000000000000000"},
+	};
+	for (const Case& c : cases) {
+		EXPECT_TRUE(display::ListedBefore(c.a, false, c.b, false)) << c.a << " before " << c.b;
+		EXPECT_FALSE(display::ListedBefore(c.b, false, c.a, false)) << c.b << " after " << c.a;
+	}
+	EXPECT_TRUE(display::ListedBefore("z", true, "a", false)) << "folders first";
+	EXPECT_FALSE(display::ListedBefore("same", false, "same", false));
+}
+
 TEST(FolderListing, NarrowsToWhatIsTypedAndCapsWithTheCountOfTheRest)
 {
 	Scratch scratch;
