@@ -111,6 +111,17 @@ class Session:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
+def stacks(pid, what):
+    """Says on standard error where each thread of a process that went
+    wrong is, when gdb is there to ask."""
+    if shutil.which("gdb") is None:
+        print(f"  save panel: kaltro {what}", file=sys.stderr)
+        return
+    dump = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt"],
+                          capture_output=True, text=True).stdout
+    print(f"  save panel: kaltro {what}; its threads:\n{dump}", file=sys.stderr)
+
+
 def one_run(kaltro, folder, session, hold=HOLD):
     env = session.env
     names = sorted(n for n in os.listdir(folder)[:SELECTED * 3] if n.endswith(".dat"))[:SELECTED]
@@ -134,6 +145,8 @@ def one_run(kaltro, folder, session, hold=HOLD):
         started = time.monotonic()
         xdotool("mousemove", "--window", window, "237", "123", "click", "1", env=env)
         panel = wait_for_window("^Save", env, TIMEOUT)
+        if panel is None:
+            stacks(process.pid, "showed no save panel")
         if panel is not None:
             time.sleep(hold)
             xdotool("type", "--delay", "5", name, env=env)
@@ -149,7 +162,7 @@ def one_run(kaltro, folder, session, hold=HOLD):
             process.wait(CLOSE_LIMIT)
             result["closed"] = True
         except subprocess.TimeoutExpired:
-            pass
+            stacks(process.pid, "did not end after its close box")
     finally:
         if process.poll() is None:
             process.kill()
