@@ -22,19 +22,13 @@ QtTextControl::QtTextControl(QtWindow& window, ObjectId id, QWidget* parent)
 	QWidget(parent),
 	QtView(window, id),
 	fLabel(new QLabel(this)),
-	fField(new QLineEdit(this)),
-	fCompleter(new QCompleter(this)),
-	fSuggestions(new QStringListModel(this))
+	fField(new QLineEdit(this))
 {
 	fLabel->setTextFormat(Qt::PlainText);
 	// A screen reader names the field by its label.
 	fLabel->setBuddy(fField);
 	setFocusProxy(fField);
 	fField->installEventFilter(this);
-	fCompleter->setModel(fSuggestions);
-	fCompleter->setCompletionMode(QCompleter::PopupCompletion);
-	fCompleter->setCaseSensitivity(Qt::CaseSensitive);
-	fCompleter->setMaxVisibleItems(10);
 	// Every change but the kits' own: typing, a suggestion taken or
 	// stepped to, a completion.
 	connect(fField, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -74,11 +68,21 @@ void QtTextControl::Apply(const ViewState& state)
 	QStringList suggestions;
 	for (const std::string& suggestion : state.suggestions)
 		suggestions << ToQString(suggestion);
-	if (suggestions != fSuggestions->stringList()) {
-		fSuggestions->setStringList(suggestions);
+	if (suggestions != fSuggestions) {
+		fSuggestions = suggestions;
 		fStep = -1;
+		// Made on first need: most windows have nothing to suggest.
+		if (fCompleter == nullptr && !suggestions.isEmpty()) {
+			fSuggestionModel = new QStringListModel(this);
+			fCompleter = new QCompleter(fSuggestionModel, this);
+			fCompleter->setCompletionMode(QCompleter::PopupCompletion);
+			fCompleter->setCaseSensitivity(Qt::CaseSensitive);
+			fCompleter->setMaxVisibleItems(10);
+		}
+		if (fSuggestionModel != nullptr)
+			fSuggestionModel->setStringList(suggestions);
+		fField->setCompleter(suggestions.isEmpty() ? nullptr : fCompleter);
 	}
-	fField->setCompleter(suggestions.isEmpty() ? nullptr : fCompleter);
 	fApplying = false;
 
 	int divider = std::clamp(static_cast<int>(std::lround(state.divider)), 0, width());
@@ -89,7 +93,7 @@ void QtTextControl::Apply(const ViewState& state)
 
 bool QtTextControl::Step(int direction)
 {
-	int count = fSuggestions->rowCount();
+	int count = static_cast<int>(fSuggestions.size());
 	int next = fStep - direction;
 	if (count == 0 || next < -1 || next >= count)
 		return false;
@@ -97,7 +101,7 @@ bool QtTextControl::Step(int direction)
 		fOwnText = fField->text();
 	fStep = next;
 	fStepping = true;
-	fField->setText(next == -1 ? fOwnText : fSuggestions->index(next).data().toString());
+	fField->setText(next == -1 ? fOwnText : fSuggestions[next]);
 	fStepping = false;
 	return true;
 }
@@ -107,13 +111,13 @@ bool QtTextControl::eventFilter(QObject* watched, QEvent* event)
 	if (watched == fField && event->type() == QEvent::KeyPress) {
 		auto* key = static_cast<QKeyEvent*>(event);
 		bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-		bool listShown = fCompleter->popup() != nullptr && fCompleter->popup()->isVisible();
+		bool listShown = fField->completer() != nullptr && fField->completer()->popup()->isVisible();
 		if (plain && !listShown && key->key() == Qt::Key_Up) {
 			Step(-1);
 			return true;
 		}
 		if (plain && !listShown && key->key() == Qt::Key_Down) {
-			if (fStep == -1 && fSuggestions->rowCount() > 0) {
+			if (fStep == -1 && fCompleter != nullptr && !fSuggestions.isEmpty()) {
 				fCompleter->setCompletionPrefix(QString());
 				fCompleter->complete();
 				return true;

@@ -7,6 +7,7 @@
 // but the kits' own is reported as an edit.
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include "QtView.h"
@@ -39,8 +40,9 @@ private:
 
 	QLabel* fLabel;
 	QLineEdit* fField;
-	QCompleter* fCompleter;
-	QStringListModel* fSuggestions;
+	QStringList fSuggestions;
+	QCompleter* fCompleter = nullptr;
+	QStringListModel* fSuggestionModel = nullptr;
 	bool fFocusReported = false;
 	bool fApplying = false;
 	bool fStepping = false;
