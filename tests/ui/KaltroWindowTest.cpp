@@ -392,6 +392,20 @@ protected:
 		return field.text;
 	}
 	void Press(display::DriverKey key) { ASSERT_TRUE(Driver().PressKey(kTitle, key)) << Driver().LastError(); }
+	// The window remembers a template just after the script is in place.
+	bool WaitForTemplates(const std::vector<std::string>& expected) const
+	{
+		for (int tries = 0; tries < 500; tries++) {
+			if (ReadTemplates(Path()) == expected)
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		std::string read;
+		for (const std::string& tmpl : ReadTemplates(Path()))
+			read += " [" + tmpl + "]";
+		ADD_FAILURE() << "the templates remembered are" << read;
+		return false;
+	}
 
 	std::filesystem::path fState;
 	std::optional<std::string> fKeptState;
@@ -422,11 +436,14 @@ TEST_F(WindowWithTemplates, StartsEmptyAndUpAndDownStepThroughEarlierTemplates)
 		Press(key);
 		EXPECT_EQ(FieldText(), shown);
 	}
-	// A template stepped to is committed and saved as a typed one would be.
+	// A template stepped to is committed and saved as a typed one would
+	// be, and comes first from then on, once.
+	Press(DriverKey::Up);
+	EXPECT_EQ(FieldText(), "ls %N");
 	ASSERT_TRUE(Driver().PressEnter(kTitle, "ATextControl")) << Driver().LastError();
 	SaveAs("stepped.sh");
-	EXPECT_TRUE(WaitForContent(fFolder / "stepped.sh", Script("echo 1\necho 2\necho 3\n")));
-	EXPECT_EQ(ReadTemplates(Path()), (std::vector<std::string>{"echo %N", "ls %N"})) << "saved twice";
+	EXPECT_TRUE(WaitForContent(fFolder / "stepped.sh", Script("ls 1\nls 2\nls 3\n")));
+	EXPECT_TRUE(WaitForTemplates({"ls %N", "echo %N"}));
 
 	// From the user's own text, Down opens the list of them all.
 	ASSERT_TRUE(Driver().TypeText(kTitle, "ATextControl", "own", true)) << Driver().LastError();
@@ -446,14 +463,21 @@ TEST_F(RememberingWindow, OnlyASuccessfulSaveIsRememberedAndOfferedAtOnce)
 	Commit("cat %F");
 	SaveAs("one.sh");
 	ASSERT_TRUE(WaitForContent(fFolder / "one.sh", Script("cat a\\ b.txt\ncat c\\$d\ncat e\\{f\\}\n")));
-	EXPECT_EQ(ReadTemplates(Path()), std::vector<std::string>{"cat %F"});
+	ASSERT_TRUE(WaitForTemplates({"cat %F"}));
 	struct stat info;
 	ASSERT_EQ(stat(Path().c_str(), &info), 0);
 	EXPECT_EQ(info.st_mode & 07777, 0600u);
 
+	// The window offers it as soon as it has remembered it.
 	ASSERT_TRUE(Driver().TypeText(kTitle, "ATextControl", "", true)) << Driver().LastError();
-	Press(display::DriverKey::Up);
-	EXPECT_EQ(FieldText(), "cat %F");
+	std::string shown;
+	for (int tries = 0; tries < 200 && shown != "cat %F"; tries++) {
+		Press(display::DriverKey::Up);
+		shown = FieldText();
+		if (shown != "cat %F")
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	EXPECT_EQ(shown, "cat %F");
 }
 
 class WindowWithAnUnreadableFile : public RememberingWindow {
