@@ -15,6 +15,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import save_panel  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.abspath(sys.argv[1])
 QUICK = "--quick" in sys.argv[2:]
@@ -34,6 +37,7 @@ SMALL_ROUNDS = 3 if QUICK else 5
 WINDOW_RUNS = 3                  # kaltro --from-file on the largest selection, to its window
 VERSION_RUNS = 30 if QUICK else 300   # kaltro --version and /bin/true, each
 HUGE = 15_000 if QUICK else 3_000_000   # entries for the memory of the window on a huge selection
+PANEL_SIZES = [5_000] if QUICK else sorted(save_panel.GOALS)   # folders the save panel opens in
 
 ENV = dict(os.environ, LC_ALL="C.UTF-8")
 # sed scripts, kept in files so that no shell quoting gets in between.
@@ -538,6 +542,18 @@ def print_table(writing, expansion, startup, limits, elapsed):
     print_limits(writing, limits)
     print_version(limits.get("version"))
 
+    panel = limits.get("panel")
+    print(f"\n5. The save panel in big folders, under Xvfb with a window manager: the window on "
+          f"{save_panel.SELECTED} files of the folder,")
+    print(f"   Save pressed, {save_panel.HOLD:g} s looking at the panel (not counted), a name typed and "
+          f"confirmed, until the script is on disk;")
+    print("   memory: the process's peak from the press of Save on, less what the open window used before")
+    if panel:
+        for line in save_panel.rows(panel, goal):
+            print(line)
+    else:
+        print("   (the kaltro command is not built yet)")
+
     print("\nGoals")
     for what, measured, target, met in goals:
         print(f"   {what:<78}{measured:>10}  {target:<10}{'MET' if met else 'MISSED'}")
@@ -617,6 +633,9 @@ def main():
         limits["version"] = bench_version()
         print(f"kaltro --from-file on {HUGE} entries...", file=sys.stderr)
         limits["huge"] = bench_huge_memory()
+        print("save panel in big folders...", file=sys.stderr)
+        kaltro = find_kaltro()
+        limits["panel"] = save_panel.run(kaltro, PANEL_SIZES) if kaltro else None
     finally:
         shutil.rmtree(root, ignore_errors=True)
     print_table(writing, expansion, startup, limits, time.monotonic() - started)

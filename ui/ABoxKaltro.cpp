@@ -3,6 +3,7 @@
 #include "CheckBox.h"
 #include "KaltroCommands.h"
 #include "Message.h"
+#include "TemplateHistory.h"
 #include "TextControl.h"
 
 namespace {
@@ -19,6 +20,8 @@ TBoxKaltro::TBoxKaltro(BRect frame)
 		new BMessage(MSG_OUTPUT_CHANGED), B_FOLLOW_ALL_SIDES, kControlFlags);
 	fTextControl->SetDivider(40);
 	fTextControl->SetAlignment(B_ALIGN_RIGHT, B_ALIGN_LEFT);
+	// The field starts empty; the templates that saved before are offered.
+	fTextControl->SetSuggestions(ReadTemplates(TemplateHistoryPath()));
 	AddChild(fTextControl);
 
 	fCheckBox = new BCheckBox(BRect(7, 41, 142, 59), "ACheckBoxRun", "Run script on save",
@@ -30,6 +33,13 @@ TBoxKaltro::TBoxKaltro(BRect frame)
 }
 
 TBoxKaltro::~TBoxKaltro() = default;
+
+void TBoxKaltro::TemplateSaved()
+{
+	std::string path = TemplateHistoryPath();
+	if (!fTemplate.empty() && RememberTemplate(path, fTemplate))
+		fTextControl->SetSuggestions(ReadTemplates(path));
+}
 
 void TBoxKaltro::AttachedToWindow()
 {

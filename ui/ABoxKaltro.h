@@ -21,6 +21,10 @@ public:
 private:
 	friend class TViewKaltro;
 
+	// The committed template saved a script: it is remembered for the
+	// windows to come, and offered first here.
+	void TemplateSaved();
+
 	BCheckBox* fCheckBox;
 	BTextControl* fTextControl;
 	// Held whole at any length: a cut command could do harm.

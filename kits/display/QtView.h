@@ -5,6 +5,8 @@
 #include "Display.h"
 
 class BMessage;
+class QColor;
+class QPalette;
 class QWidget;
 
 namespace display {
@@ -33,6 +35,12 @@ private:
 	QtWindow& fWindow;
 	ObjectId fId;
 };
+
+// The desktop's palette for a view filled with ground, and for what lies
+// on it: every text contrasts with its own ground by 4.5:1 or more,
+// whatever the desktop's colours (a light text would vanish on the fixed
+// light grey of the script window).
+QPalette ReadableOn(const QPalette& desktop, const QColor& ground);
 
 // The widget for the state's kind, made as the last child of parent.
 QtView* MakeQtView(QtWindow& window, const ViewState& state, QWidget* parent);

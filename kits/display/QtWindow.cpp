@@ -1,7 +1,12 @@
 #include "QtWindow.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShortcut>
 #include <QResizeEvent>
 
 #include <chrono>
@@ -13,12 +18,59 @@
 
 namespace display {
 
+namespace {
+
+// The frame moved, as little as it takes, into the available area of the
+// screen it is on (or the primary one), keeping its size; where it is too
+// big, its top left corner is the area's. A frame that fits stays as it is.
+QRect FittedToScreen(QRect frame)
+{
+	QScreen* screen = QGuiApplication::screenAt(frame.center());
+	if (screen == nullptr)
+		screen = QGuiApplication::primaryScreen();
+	if (screen == nullptr)
+		return frame;
+	QRect area = screen->availableGeometry();
+	if (area.isEmpty())
+		return frame;
+	if (frame.right() > area.right())
+		frame.moveRight(area.right());
+	if (frame.bottom() > area.bottom())
+		frame.moveBottom(area.bottom());
+	if (frame.left() < area.left())
+		frame.moveLeft(area.left());
+	if (frame.top() < area.top())
+		frame.moveTop(area.top());
+	return frame;
+}
+
+// What a screen reader is told a window and a box are: a frame, titled
+// as the window is, and a group. Qt would call both mere fillers.
+QAccessibleInterface* AccessibleFor(const QString& className, QObject* object)
+{
+	if (!object->isWidgetType())
+		return nullptr;
+	auto* widget = static_cast<QWidget*>(object);
+	if (className == QLatin1String("display::QtWindow"))
+		return new QAccessibleWidget(widget, QAccessible::Window);
+	if (className == QLatin1String("display::QtBox"))
+		return new QAccessibleWidget(widget, QAccessible::Grouping);
+	return nullptr;
+}
+
+}	// namespace
+
 QtWindow::QtWindow(const WindowState& state, const BMessenger& events)
 	:
 	QWidget(nullptr, Qt::Window),
 	fState(state),
 	fEvents(events)
 {
+	static bool sAccessibleWindows = [] {
+		QAccessible::installFactory(AccessibleFor);
+		return true;
+	}();
+	(void)sAccessibleWindows;
 	setWindowTitle(ToQString(state.title));
 	// The kits' frames are laid out for a small font, about 11 pixels high;
 	// the desktop's larger default would overflow them.
@@ -27,8 +79,18 @@ QtWindow::QtWindow(const WindowState& state, const BMessenger& events)
 	setFont(small);
 	QRect frame = ToQRect(state.frame);
 	fExpectedSize = frame.size();
-	setGeometry(frame);
+	// The kits keep their frame; only where the window shows it is fitted,
+	// so that no button lies off the screen.
+	setGeometry(FittedToScreen(frame));
 	ApplyResizability();
+	// Ctrl+W is the desktop's key for closing a window: it asks as the
+	// close box does.
+	auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+	close->setContext(Qt::WindowShortcut);
+	connect(close, &QShortcut::activated, this, [this] {
+		BMessage request(DISPLAY_CLOSE_REQUESTED);
+		PostEvent(request);
+	});
 	fBusyTimer.setSingleShot(true);
 	connect(&fBusyTimer, &QTimer::timeout, this, &QtWindow::LookAtHandling);
 }
@@ -61,6 +123,8 @@ void QtWindow::Update(const WindowState& state)
 	if (frame.topLeft() != last.topLeft())
 		target.moveTopLeft(frame.topLeft());
 	target.setSize(frame.size());
+	if (frame.topLeft() != last.topLeft())
+		target = FittedToScreen(target);
 	if (target != geometry())
 		setGeometry(target);
 	ApplyResizability();

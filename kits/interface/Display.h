@@ -37,6 +37,7 @@ struct ViewState {
 	rgb_color viewColor{255, 255, 255, 255};
 	std::string label;					// box, button, check box, text control
 	std::string text;					// text control
+	std::vector<std::string> suggestions;	// text control: earlier texts, most recent first
 	int32 value = 0;					// check box
 	float divider = 0;					// text control: label | field boundary
 	alignment labelAlignment = B_ALIGN_LEFT;

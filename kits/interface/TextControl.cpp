@@ -1,5 +1,7 @@
 #include "TextControl.h"
 
+#include <utility>
+
 #include "Message.h"
 
 BTextControl::BTextControl(BRect frame, const char* name, const char* label, const char* text,
@@ -15,6 +17,12 @@ void BTextControl::SetText(const char* text)
 {
 	fText = text != nullptr ? text : "";
 	fChangedSinceCommit = false;
+	PushState();
+}
+
+void BTextControl::SetSuggestions(std::vector<std::string> suggestions)
+{
+	fSuggestions = std::move(suggestions);
 	PushState();
 }
 
@@ -44,6 +52,7 @@ void BTextControl::FillState(display::ViewState& state) const
 	BControl::FillState(state);
 	state.kind = display::ViewKind::TextControl;
 	state.text = fText;
+	state.suggestions = fSuggestions;
 	state.divider = fDivider;
 	state.labelAlignment = fLabelAlignment;
 	state.textAlignment = fTextAlignment;

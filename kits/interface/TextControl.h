@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Control.h"
 
@@ -25,6 +26,12 @@ public:
 	virtual void SetAlignment(alignment label, alignment text);
 	void GetAlignment(alignment* label, alignment* text) const;
 
+	// Earlier texts the user may take again, most recent first: Up and
+	// Down step through them in the field, and those that begin with what
+	// is typed are offered in a list. A text taken counts as typed.
+	void SetSuggestions(std::vector<std::string> suggestions);
+	const std::vector<std::string>& Suggestions() const { return fSuggestions; }
+
 protected:
 	void FillState(display::ViewState& state) const override;
 	// Typing, Enter and the focus leaving the field.
@@ -37,6 +44,7 @@ private:
 	void Commit();
 
 	std::string fText;
+	std::vector<std::string> fSuggestions;
 	bool fChangedSinceCommit = false;
 	float fDivider;
 	alignment fLabelAlignment = B_ALIGN_LEFT;

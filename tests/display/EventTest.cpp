@@ -2,6 +2,8 @@
 // it happened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "QtDisplayTestSupport.h"
 
 namespace {
@@ -79,6 +81,17 @@ TEST_F(QtEventTest, TheCloseBoxAsksAndLeavesTheDecisionToTheKits)
 	EXPECT_EQ(Events(1), std::vector<std::string>{"_dCR"});
 	display::DriverWindow window;
 	EXPECT_TRUE(Driver().ReadWindow("Kaltro", &window)) << "the window closed by itself";
+}
+
+TEST_F(QtEventTest, CtrlWAsksAsTheCloseBoxDoesFromAnyControl)
+{
+	for (const char* focused : {"ATextControl", "ACheckBoxRun", "AButtonSave"}) {
+		ASSERT_TRUE(Driver().FocusView("Kaltro", focused)) << Driver().LastError();
+		fEvents->Clear();
+		ASSERT_TRUE(Driver().PressKey("Kaltro", display::DriverKey::CtrlW)) << Driver().LastError();
+		std::vector<std::string> events = EventsAfterFlush();
+		EXPECT_EQ(std::count(events.begin(), events.end(), "_dCR"), 1) << focused;
+	}
 }
 
 TEST_F(QtEventTest, AWindowThatIsGoingPostsNothing)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "EventRecorder.h"
@@ -14,6 +16,7 @@
 namespace {
 
 using display::DriverSavePanel;
+using display::PanelAction;
 using display::ReplaceAnswer;
 
 class QtSavePanelTest : public DisplayTest {
@@ -127,6 +130,84 @@ TEST_F(QtSavePanelTest, DestroyingTheShownPanelRemovesIt)
 	// A later show makes a new one.
 	display::Get().ShowSavePanel(fRequest);
 	EXPECT_EQ(Shown().folder, fFolder.string());
+}
+
+TEST_F(QtSavePanelTest, ListsFoldersFirstAndHiddenFilesOnlyWhenAsked)
+{
+	std::ofstream(fFolder / ".hidden.sh") << "";
+	std::ofstream(fFolder / "B.sh") << "";
+	display::Get().ShowSavePanel(fRequest);
+	Shown();
+	EXPECT_TRUE(Driver().WaitForSavePanelList(fFolder.string(), {"other", "B.sh", "existing.sh"}))
+		<< Driver().LastError();
+	ASSERT_TRUE(Driver().ActInSavePanel(PanelAction::ToggleHidden)) << Driver().LastError();
+	EXPECT_TRUE(Driver().WaitForSavePanelList(fFolder.string(), {"other", ".hidden.sh", "B.sh", "existing.sh"}))
+		<< Driver().LastError();
+}
+
+TEST_F(QtSavePanelTest, GoesUpAndIntoAFolder)
+{
+	display::Get().ShowSavePanel(fRequest);
+	Shown();
+	ASSERT_TRUE(Driver().ActInSavePanel(PanelAction::GoUp)) << Driver().LastError();
+	ASSERT_TRUE(Driver().WaitForSavePanelList(fRoot.string(), {"scripts"})) << Driver().LastError();
+	ASSERT_TRUE(Driver().ActInSavePanel(PanelAction::EnterFirst)) << Driver().LastError();
+	EXPECT_TRUE(Driver().WaitForSavePanelList(fFolder.string(), {"other", "existing.sh"})) << Driver().LastError();
+	EXPECT_EQ(EventsAfterFlush(), std::vector<std::string>{}) << "entering a folder saved something";
+}
+
+TEST_F(QtSavePanelTest, ABigFolderShowsAThousandAndNarrowsToWhatIsTyped)
+{
+	std::filesystem::path many = fRoot / "many";
+	std::filesystem::create_directory(many);
+	std::vector<std::string> first;
+	for (int i = 0; i < 1003; i++) {
+		char name[16];
+		std::snprintf(name, sizeof name, "n%04d", i);
+		std::ofstream(many / name) << "";
+		if (i < 1000)
+			first.push_back(name);
+	}
+	first.push_back("… and 3 more; type a part of a name to narrow the list");
+	fRequest.startDirectory = many.string();
+	display::Get().ShowSavePanel(fRequest);
+	Shown();
+	EXPECT_TRUE(Driver().WaitForSavePanelList(many.string(), first)) << Driver().LastError();
+	ASSERT_TRUE(Driver().TypeInSavePanel("N100")) << Driver().LastError();
+	EXPECT_TRUE(Driver().WaitForSavePanelList(many.string(), {"n1000", "n1001", "n1002"})) << Driver().LastError();
+	ASSERT_TRUE(Driver().TypeInSavePanel("zz")) << Driver().LastError();
+	EXPECT_TRUE(Driver().WaitForSavePanelList(many.string(), {"No name here holds “zz”"})) << Driver().LastError();
+}
+
+TEST_F(QtSavePanelTest, ATypedPathSavesElsewhereAndATypedFolderIsOpened)
+{
+	display::Get().ShowSavePanel(fRequest);
+	Shown();
+	ASSERT_TRUE(Driver().ConfirmSavePanel("", "other/in other.sh")) << Driver().LastError();
+	ASSERT_TRUE(fEvents->WaitFor(1));
+
+	display::Get().ShowSavePanel(fRequest);
+	Shown();
+	ASSERT_TRUE(Driver().TypeInSavePanel("other")) << Driver().LastError();
+	ASSERT_TRUE(Driver().ActInSavePanel(PanelAction::PressSave)) << Driver().LastError();
+	ASSERT_TRUE(Driver().WaitForSavePanelList((fFolder / "other").string(), {"This folder is empty"}))
+		<< Driver().LastError();
+	ASSERT_TRUE(Driver().ConfirmSavePanel("", "../up.sh")) << Driver().LastError();
+	ASSERT_TRUE(fEvents->WaitFor(2));
+	const std::vector<std::string> expected = {Saved(fFolder / "other", "in other.sh"), Saved(fFolder, "up.sh")};
+	EXPECT_EQ(EventsAfterFlush(), expected);
+}
+
+TEST_F(QtSavePanelTest, TheSideBarLeadsHomeAndToTheRoot)
+{
+	display::Get().ShowSavePanel(fRequest);
+	DriverSavePanel panel = Shown();
+	const char* home = std::getenv("HOME");
+	ASSERT_NE(home, nullptr);
+	std::vector<std::string> places = panel.places;
+	ASSERT_GE(places.size(), 2u);
+	EXPECT_EQ(places.front(), "Home=" + std::filesystem::path(home).lexically_normal().string());
+	EXPECT_EQ(places.back(), "File System=/");
 }
 
 }	// namespace

@@ -2,13 +2,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+#include <QCheckBox>
+#include <QPalette>
 #include <QPixmap>
+#include <QStyle>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -299,6 +306,24 @@ QMessageBox* ReplaceQuestion(QtSavePanel* panel)
 			return question;
 	}
 	return nullptr;
+}
+
+// A list of the panel's, one string per line; the side bar's lines carry
+// the folder they lead to.
+std::vector<std::string> PanelLines(QtSavePanel* panel, const char* list)
+{
+	std::vector<std::string> lines;
+	auto* widget = panel->findChild<QListWidget*>(QString::fromLatin1(list));
+	if (widget == nullptr)
+		return lines;
+	for (int row = 0; row < widget->count(); row++) {
+		QListWidgetItem* item = widget->item(row);
+		std::string line = ToStd(item->text());
+		if (!item->toolTip().isEmpty() && std::string(list) == "sidebar")
+			line += "=" + ToStd(item->toolTip());
+		lines.push_back(line);
+	}
+	return lines;
 }
 
 enum class PanelState { Gone, Up, Asking, Hidden };
@@ -679,6 +704,8 @@ bool DisplayDriver::ReadView(const std::string& title, const std::string& name, 
 				read.text = ToStd(field->text());
 				read.textAlignment = FromQt(field->alignment());
 				read.fieldFrame = ToBRect(field->geometry());
+				read.suggestionsShown = field->completer() != nullptr && field->completer()->popup() != nullptr
+					&& field->completer()->popup()->isVisible();
 				read.focused = field->hasFocus();
 			}
 			return true;
@@ -771,6 +798,12 @@ std::pair<Qt::Key, Qt::KeyboardModifiers> QtKey(DriverKey key)
 			return {Qt::Key_Return, Qt::NoModifier};
 		case DriverKey::KeypadEnter:
 			return {Qt::Key_Enter, Qt::KeypadModifier};
+		case DriverKey::CtrlW:
+			return {Qt::Key_W, Qt::ControlModifier};
+		case DriverKey::Up:
+			return {Qt::Key_Up, Qt::NoModifier};
+		case DriverKey::Down:
+			return {Qt::Key_Down, Qt::NoModifier};
 		case DriverKey::Escape:
 			break;
 	}
@@ -920,6 +953,8 @@ bool DisplayDriver::WaitForSavePanel(DriverSavePanel* panel)
 			read.name = name != nullptr ? ToStd(name->text()) : std::string();
 			read.identity = IdentityOf(shown);
 			read.panels = static_cast<int32>(TopLevels<QtSavePanel>().size());
+			read.entries = PanelLines(shown, "entryList");
+			read.places = PanelLines(shown, "sidebar");
 			return true;
 		},
 		panel);
@@ -1015,6 +1050,169 @@ bool DisplayDriver::CancelSavePanel()
 		[identity](Nothing&, std::string& error) {
 			error = "the save panel did not hide";
 			return StateOf(identity) != PanelState::Up;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+}	// namespace display
+
+namespace display {
+
+bool DisplayDriver::TypeInSavePanel(const std::string& text)
+{
+	return Poll(
+		[text](Nothing&, std::string& error) {
+			QtSavePanel* panel = ShownPanel(error);
+			if (panel == nullptr || !Activate(panel, error))
+				return false;
+			auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+			if (field == nullptr) {
+				error = "the save panel has no file name field";
+				return false;
+			}
+			if (!field->hasFocus())
+				QTest::mouseClick(field, Qt::LeftButton);
+			QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+			QTest::keyClick(field, Qt::Key_Delete);
+			TypeInto(field, ToQString(text));
+			return true;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::ActInSavePanel(PanelAction action)
+{
+	return Poll(
+		[action](Nothing&, std::string& error) {
+			QtSavePanel* panel = ShownPanel(error);
+			if (panel == nullptr || !Activate(panel, error))
+				return false;
+			switch (action) {
+				case PanelAction::GoUp: {
+					auto* up = panel->findChild<QToolButton*>(QStringLiteral("upButton"));
+					if (up == nullptr || !up->isEnabled()) {
+						error = "the save panel has no parent folder button to press";
+						return false;
+					}
+					QTest::mouseClick(up, Qt::LeftButton);
+					return true;
+				}
+				case PanelAction::ToggleHidden: {
+					auto* box = panel->findChild<QCheckBox*>(QStringLiteral("hiddenBox"));
+					if (box == nullptr) {
+						error = "the save panel has no box for hidden files";
+						return false;
+					}
+					QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+					return true;
+				}
+				case PanelAction::PressSave: {
+					QAbstractButton* save = PanelButton(panel, QDialogButtonBox::AcceptRole);
+					if (save == nullptr || !save->isEnabled()) {
+						error = "the save panel's Save button cannot be pressed";
+						return false;
+					}
+					QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
+					return true;
+				}
+				case PanelAction::EnterFirst: {
+					auto* list = panel->findChild<QListWidget*>(QStringLiteral("entryList"));
+					if (list == nullptr || list->count() == 0) {
+						error = "the save panel's list is empty";
+						return false;
+					}
+					list->setFocus();
+					list->setCurrentRow(0);
+					QTest::keyClick(list, Qt::Key_Return);
+					return true;
+				}
+			}
+			return false;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+bool DisplayDriver::WaitForSavePanelList(const std::string& folder, const std::vector<std::string>& entries)
+{
+	return Poll(
+		[folder, entries](Nothing&, std::string& error) {
+			QtSavePanel* panel = ShownPanel(error);
+			if (panel == nullptr)
+				return false;
+			std::string shown = QFile::encodeName(panel->directory().absolutePath()).toStdString();
+			std::vector<std::string> lines = PanelLines(panel, "entryList");
+			if (shown == folder && lines == entries)
+				return true;
+			std::ostringstream said;
+			said << "the save panel shows " << shown << ":";
+			for (const std::string& line : lines)
+				said << " [" << line << "]";
+			error = said.str();
+			return false;
+		},
+		static_cast<Nothing*>(nullptr));
+}
+
+}	// namespace display
+
+namespace display {
+
+bool DisplayDriver::ReadPixels(const std::string& title, BRect area, std::vector<rgb_color>* colors)
+{
+	return Poll(
+		[title, area](std::vector<rgb_color>& read, std::string& error) {
+			QtWindow* window = FindWindow(title, error);
+			if (window == nullptr)
+				return false;
+			QImage image = window->grab().toImage();
+			QRect wanted = ToQRect(area);
+			if (!image.rect().contains(wanted)) {
+				error = "the area lies outside the window";
+				return false;
+			}
+			read.clear();
+			for (int y = wanted.top(); y <= wanted.bottom(); y++) {
+				for (int x = wanted.left(); x <= wanted.right(); x++) {
+					QColor pixel = image.pixelColor(x, y);
+					read.push_back(rgb_color{static_cast<uint8>(pixel.red()), static_cast<uint8>(pixel.green()),
+						static_cast<uint8>(pixel.blue()), static_cast<uint8>(pixel.alpha())});
+				}
+			}
+			return true;
+		},
+		colors);
+}
+
+bool DisplayDriver::UsePalette(DriverPalette which)
+{
+	return Call(
+		[which](Nothing&, std::string&) {
+			QPalette palette = QApplication::style()->standardPalette();
+			auto set = [&palette](QPalette::ColorRole role, QColor color) {
+				palette.setColor(QPalette::All, role, color);
+			};
+			if (which == DriverPalette::Dark) {
+				set(QPalette::Window, QColor(45, 45, 48));
+				set(QPalette::WindowText, QColor(235, 235, 235));
+				set(QPalette::Base, QColor(30, 30, 30));
+				set(QPalette::AlternateBase, QColor(40, 40, 40));
+				set(QPalette::Text, QColor(235, 235, 235));
+				set(QPalette::Button, QColor(55, 55, 58));
+				set(QPalette::ButtonText, QColor(235, 235, 235));
+				set(QPalette::Light, QColor(80, 80, 80));
+				set(QPalette::Midlight, QColor(65, 65, 65));
+				set(QPalette::Mid, QColor(40, 40, 40));
+				set(QPalette::Dark, QColor(25, 25, 25));
+				set(QPalette::Shadow, QColor(0, 0, 0));
+			} else if (which == DriverPalette::Clashing) {
+				set(QPalette::WindowText, QColor(205, 205, 205));
+				set(QPalette::Base, QColor(240, 240, 240));
+				set(QPalette::Text, QColor(225, 225, 225));
+				set(QPalette::Button, QColor(120, 120, 120));
+				set(QPalette::ButtonText, QColor(100, 100, 100));
+			}
+			QApplication::setPalette(palette);
+			return true;
 		},
 		static_cast<Nothing*>(nullptr));
 }

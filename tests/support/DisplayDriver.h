@@ -52,6 +52,7 @@ struct DriverView {
 	int32 value = 0;			// check box
 	bool isDefault = false;		// button
 	BRect fieldFrame;			// text control: the field, in the control's coordinates
+	bool suggestionsShown = false;	// text control: the list of earlier texts is up
 	alignment labelAlignment = B_ALIGN_LEFT;	// text control
 	alignment textAlignment = B_ALIGN_LEFT;		// text control
 };
@@ -70,6 +71,16 @@ struct DriverSavePanel {
 	std::string name;			// the file name field
 	int32 identity = 0;			// the same number for the same dialog object
 	int32 panels = 0;			// save panels that exist, shown or hidden
+	std::vector<std::string> entries;	// the list's lines, as shown
+	std::vector<std::string> places;	// the side bar, "label=path" each
+};
+
+// What a user does in the save panel without confirming it.
+enum class PanelAction {
+	GoUp,			// the parent folder button
+	ToggleHidden,	// the "Show hidden files" box
+	EnterFirst,		// Enter on the list's first line
+	PressSave,		// the Save button, whatever it leads to
 };
 
 enum class AlertDismissal {
@@ -85,6 +96,16 @@ enum class DriverKey {
 	Return,
 	KeypadEnter,	// Enter on the keypad
 	Escape,
+	CtrlW,			// Ctrl+W
+	Up,
+	Down,
+};
+
+// The desktop's palette, as the display's application gets it.
+enum class DriverPalette {
+	Light,		// the style's own
+	Dark,		// light texts on dark grounds
+	Clashing,	// each text nearly the colour of its ground
 };
 
 // What the save panel is expected to do when confirmed.
@@ -147,6 +168,10 @@ public:
 	bool SaveImage(const std::string& title, const std::string& path);
 	// The colour the window shows at a point of its content area.
 	bool ReadPixel(const std::string& title, BPoint point, rgb_color* color);
+	// The colours of the pixels of an area of the content, row by row.
+	bool ReadPixels(const std::string& title, BRect area, std::vector<rgb_color>* colors);
+	// Gives the application this palette; windows made afterwards get it.
+	bool UsePalette(DriverPalette palette);
 
 	// Views. Each first makes the window the active one, as a click on it
 	// would, so that focus moves as it does for a user.
@@ -192,6 +217,11 @@ public:
 		ReplaceAnswer answer = ReplaceAnswer::NotAsked);
 	// Presses Cancel in the panel shown and waits until it hides.
 	bool CancelSavePanel();
+	// Types the text into the file name field in place of what is there.
+	bool TypeInSavePanel(const std::string& text);
+	bool ActInSavePanel(PanelAction action);
+	// Waits until the panel shows this folder and these lines in its list.
+	bool WaitForSavePanelList(const std::string& folder, const std::vector<std::string>& entries);
 
 private:
 	// Runs step(result, error) on the display thread; true when it

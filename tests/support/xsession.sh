@@ -8,14 +8,19 @@ fail() {
 	exit 1
 }
 
+# x_screen, if set, is the screen's WIDTHxHEIGHTxDEPTH.
 start_x_session() {
 	# Xvfb picks a free display itself, so tests side by side never share one.
-	Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
+	rm -f "$work/display"
+	Xvfb -displayfd 9 -screen 0 "${x_screen:-1024x768x24}" -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
 	xvfb_pid=$!
 	wait_until 10 test -s "$work/display" || fail "Xvfb did not start"
 	DISPLAY=":$(cat "$work/display")"
 	export DISPLAY
 	unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+	# Templates a window remembers stay with the test.
+	XDG_STATE_HOME="$work/state"
+	export XDG_STATE_HOME
 	wait_until 10 xdpyinfo || fail "Xvfb does not answer on $DISPLAY"
 	# Under load openbox now and then fails to connect at once.
 	for attempt in 1 2 3; do

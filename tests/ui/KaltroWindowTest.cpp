@@ -2,12 +2,18 @@
 // platform, typed into and clicked through the driver.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "AWindowKaltro.h"
 #include "OS.h"
+#include "TemplateHistory.h"
 #include "UiTestSupport.h"
 #include "ViewTreeListing.h"
 #include "WaitUntil.h"
@@ -332,6 +338,16 @@ TEST_F(KaltroWindow, ClosingWithThePanelOpenEndsAtOnceAndWritesNothing)
 	EXPECT_EQ(entries, kFiles.size());
 }
 
+TEST_F(KaltroWindow, CtrlWEndsTheWindowAsItsCloseBoxDoes)
+{
+	ASSERT_TRUE(Driver().TypeText(kTitle, "ATextControl", "echo %N")) << Driver().LastError();
+	ASSERT_TRUE(Driver().PressKey(kTitle, display::DriverKey::CtrlW)) << Driver().LastError();
+	status_t exitValue;
+	EXPECT_EQ(wait_for_thread(fThread, &exitValue), B_OK);
+	fClosed = true;
+	EXPECT_TRUE(Driver().WaitForWindowGone(kTitle)) << Driver().LastError();
+}
+
 TEST_F(KaltroWindow, SavingAgainUnderTheSameNameReplacesTheScript)
 {
 	Commit("echo %N");
@@ -342,4 +358,140 @@ TEST_F(KaltroWindow, SavingAgainUnderTheSameNameReplacesTheScript)
 	ASSERT_TRUE(Driver().ConfirmSavePanel("", "same.sh", display::ReplaceAnswer::Yes)) << Driver().LastError();
 	EXPECT_TRUE(WaitForContent(fFolder / "same.sh", Script("ls 1\nls 2\nls 3\n")));
 }
+// The window with a file of remembered templates of its own, written
+// before the window opens.
+class RememberingWindow : public KaltroWindow {
+protected:
+	void SetUp() override
+	{
+		const char* state = std::getenv("XDG_STATE_HOME");
+		fKeptState = state != nullptr ? std::optional<std::string>(state) : std::nullopt;
+		fState = std::filesystem::temp_directory_path() / ("kaltro-state-" + std::to_string(getpid()));
+		std::filesystem::remove_all(fState);
+		setenv("XDG_STATE_HOME", fState.c_str(), 1);
+		Prepare();
+		KaltroWindow::SetUp();
+	}
+	void TearDown() override
+	{
+		KaltroWindow::TearDown();
+		if (fKeptState)
+			setenv("XDG_STATE_HOME", fKeptState->c_str(), 1);
+		else
+			unsetenv("XDG_STATE_HOME");
+		std::filesystem::remove_all(fState);
+	}
+	virtual void Prepare() {}
+	std::string Path() const { return (fState / "kaltro" / "templates").string(); }
+
+	std::string FieldText()
+	{
+		DriverView field;
+		EXPECT_TRUE(Driver().ReadView(kTitle, "ATextControl", &field)) << Driver().LastError();
+		return field.text;
+	}
+	void Press(display::DriverKey key) { ASSERT_TRUE(Driver().PressKey(kTitle, key)) << Driver().LastError(); }
+	// The window remembers a template just after the script is in place.
+	bool WaitForTemplates(const std::vector<std::string>& expected) const
+	{
+		for (int tries = 0; tries < 500; tries++) {
+			if (ReadTemplates(Path()) == expected)
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		std::string read;
+		for (const std::string& tmpl : ReadTemplates(Path()))
+			read += " [" + tmpl + "]";
+		ADD_FAILURE() << "the templates remembered are" << read;
+		return false;
+	}
+
+	std::filesystem::path fState;
+	std::optional<std::string> fKeptState;
+};
+
+class WindowWithTemplates : public RememberingWindow {
+	void Prepare() override
+	{
+		ASSERT_TRUE(RememberTemplate(Path(), "ls %N"));
+		ASSERT_TRUE(RememberTemplate(Path(), "echo %N"));
+	}
+};
+
+TEST_F(WindowWithTemplates, StartsEmptyAndUpAndDownStepThroughEarlierTemplates)
+{
+	EXPECT_EQ(FieldText(), "");
+	ASSERT_TRUE(Driver().TypeText(kTitle, "ATextControl", "my own")) << Driver().LastError();
+	using display::DriverKey;
+	const std::pair<DriverKey, const char*> steps[] = {
+		{DriverKey::Up, "echo %N"},
+		{DriverKey::Up, "ls %N"},
+		{DriverKey::Up, "ls %N"},	// the oldest: no further
+		{DriverKey::Down, "echo %N"},
+		{DriverKey::Down, "my own"},	// back to what was typed
+		{DriverKey::Up, "echo %N"},
+	};
+	for (auto [key, shown] : steps) {
+		Press(key);
+		EXPECT_EQ(FieldText(), shown);
+	}
+	// A template stepped to is committed and saved as a typed one would
+	// be, and comes first from then on, once.
+	Press(DriverKey::Up);
+	EXPECT_EQ(FieldText(), "ls %N");
+	ASSERT_TRUE(Driver().PressEnter(kTitle, "ATextControl")) << Driver().LastError();
+	SaveAs("stepped.sh");
+	EXPECT_TRUE(WaitForContent(fFolder / "stepped.sh", Script("ls 1\nls 2\nls 3\n")));
+	EXPECT_TRUE(WaitForTemplates({"ls %N", "echo %N"}));
+
+	// From the user's own text, Down opens the list of them all.
+	ASSERT_TRUE(Driver().TypeText(kTitle, "ATextControl", "own", true)) << Driver().LastError();
+	Press(display::DriverKey::Down);
+	DriverView field;
+	ASSERT_TRUE(Driver().ReadView(kTitle, "ATextControl", &field)) << Driver().LastError();
+	// (The text then follows whichever line the pointer rests on.)
+	EXPECT_TRUE(field.suggestionsShown);
+}
+
+TEST_F(RememberingWindow, OnlyASuccessfulSaveIsRememberedAndOfferedAtOnce)
+{
+	SaveAs("nothing.sh");
+	ExpectAlertAndPressOk("Output must be something...", B_INFO_ALERT);
+	EXPECT_FALSE(Exists(Path())) << "a save that wrote nothing was remembered";
+
+	Commit("cat %F");
+	SaveAs("one.sh");
+	ASSERT_TRUE(WaitForContent(fFolder / "one.sh", Script("cat a\\ b.txt\ncat c\\$d\ncat e\\{f\\}\n")));
+	ASSERT_TRUE(WaitForTemplates({"cat %F"}));
+	struct stat info;
+	ASSERT_EQ(stat(Path().c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+	// The window offers it as soon as it has remembered it.
+	ASSERT_TRUE(Driver().TypeText(kTitle, "ATextControl", "", true)) << Driver().LastError();
+	std::string shown;
+	for (int tries = 0; tries < 200 && shown != "cat %F"; tries++) {
+		Press(display::DriverKey::Up);
+		shown = FieldText();
+		if (shown != "cat %F")
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	}
+	EXPECT_EQ(shown, "cat %F");
+}
+
+class WindowWithAnUnreadableFile : public RememberingWindow {
+	void Prepare() override { std::filesystem::create_directories(Path()); }
+};
+
+TEST_F(WindowWithAnUnreadableFile, WorksAndLeavesTheFileAlone)
+{
+	EXPECT_EQ(FieldText(), "");
+	Commit("echo %N");
+	Press(display::DriverKey::Up);
+	EXPECT_EQ(FieldText(), "echo %N") << "nothing to step to";
+	SaveAs("saved.sh");
+	EXPECT_TRUE(WaitForContent(fFolder / "saved.sh", Script("echo 1\necho 2\necho 3\n")));
+	EXPECT_TRUE(std::filesystem::is_directory(Path()));
+}
+
 }	// namespace
