@@ -3,6 +3,7 @@
 // what each starts when its file manager expands it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -926,4 +927,80 @@ TEST(FileManagerHookUps, EachEntryHandsTheSelectionToKaltroWhole)
 	Subprocess::Result removed = remove.Run();
 	EXPECT_EQ(removed.exitStatus, 0) << removed.errors;
 	EXPECT_TRUE(FilesUnder(home).empty());
+}
+
+// The Python extension, loaded with a stand-in for each binding's module,
+// hands a selection of 100,000 files to kaltro through the pipe, whole and
+// in the file manager's order, and the folder shown from the background
+// menu.
+TEST(PythonExtension, EachBindingHandsKaltroTheWholeSelectionInOrder)
+{
+	TemporaryFolder root;
+	std::string bin = root / "bin";
+	InstallCommandWithTestImage(bin);
+	std::string files = root / "files";
+	MakeFolders(files);
+	// The file manager's order, not the folder's; names of every kind.
+	std::vector<std::string> names;
+	for (int index = 99'999; index >= 0; index--)
+		names.push_back("photo-" + std::to_string(index) + ".jpg");
+	for (const char* name : {"with space", "new\nline", "it's \"q\"", "$(x) `y` \\z", "-dash", "ü\xff"})
+		names.insert(names.begin() + 500, name);
+	std::string list;
+	std::vector<std::string> expected;
+	for (const std::string& name : names) {
+		int fd = open((files + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+		ASSERT_GE(fd, 0) << name;
+		close(fd);
+		list += files + "/" + name + '\0';
+		expected.push_back(files + "|" + name);
+	}
+	WriteWholeFile(root / "list", list);
+
+	// The extension that install writes where each binding is.
+	std::string home = root / "home";
+	host::MenuEntryFolders folders = {home + "/data", home + "/config", {}, {}, root / "lib"};
+	struct Binding {
+		const char* module;
+		const char* library;
+		const char* extension;
+	} bindings[] = {
+		{"Nautilus", "nautilus/extensions-4/libnautilus-python.so", "nautilus-python/extensions/kaltro.py"},
+		{"Nemo", "nemo/extensions-3.0/libnemo-python.so", "nemo-python/extensions/kaltro.py"},
+		{"Caja", "caja/extensions-2.0/libcaja-python.so", "caja-python/extensions/kaltro.py"},
+		{"Thunarx", "thunarx-3/thunarx-python.so", "thunarx-python/extensions/kaltro.py"},
+	};
+	for (const Binding& binding : bindings) {
+		MakeFolders(std::filesystem::path(folders.libraryFolder + "/" + binding.library).parent_path());
+		WriteWholeFile(folders.libraryFolder + "/" + binding.library, "");
+	}
+	std::vector<std::string> notes, problems;
+	ASSERT_TRUE(host::InstallMenuEntries(folders, bin + "/kaltro", &notes, &problems))
+		<< testing::PrintToString(problems);
+
+	std::string python = FindProgram("python3");
+	ASSERT_NE(python, "");
+	for (const Binding& binding : bindings) {
+		SCOPED_TRACE(binding.module);
+		for (bool background : {false, true}) {
+			unlink((root / "record").c_str());
+			Subprocess run;
+			run.arguments = {python, STAND_IN, folders.dataHome + "/" + binding.extension, binding.module};
+			if (background)
+				run.arguments.insert(run.arguments.end(), {"--background", files});
+			else
+				run.arguments.push_back(root / "list");
+			run.environment = {{"KALTRO_TEST_RECORD", root / "record"}, {"QT_QPA_PLATFORM", "offscreen"}};
+			Subprocess::Result result = run.Run();
+			ASSERT_EQ(result.exitStatus, 0) << result.errors;
+			AddOnRecord record = ReadAddOnRecord(root / "record");
+			if (background) {
+				EXPECT_EQ(record.refs, std::vector<std::string>{root.Path() + "|files"});
+				continue;
+			}
+			ASSERT_EQ(record.refs.size(), expected.size());
+			EXPECT_TRUE(record.refs == expected);
+			EXPECT_EQ(record.fields["working-folder"], files);
+		}
+	}
 }
