@@ -60,8 +60,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland")
 # The Python bindings that let GNOME Files, Nemo, Caja and Thunar hand over
 # any number of files. Suggested, not recommended: each pulls in its file
-# manager, and a user has one or two of the four.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-nautilus, nemo-python, python3-caja, thunarx-python")
+# manager, and a user has one or two of the four. Debian's thunarx-python
+# does not pull in the typelib it needs.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-nautilus, nemo-python, python3-caja, thunarx-python, gir1.2-thunarx-3.0")
 # Stripped, with no debug package.
 set(CPACK_STRIP_FILES ON)
 

@@ -34,10 +34,13 @@ enum class Base { Data, Config };
 // One file manager and what it gets.
 struct FileManager {
 	const char* name;
-	// Its Python binding: the Debian package, its library relative to the
-	// library folder, and where it looks for extensions under a data folder.
+	// Its Python binding: the Debian package, its library and the file
+	// manager's typelib relative to the library folder (Debian's
+	// thunarx-python lacks the dependency on the typelib, without which it
+	// loads nothing), and where it looks for extensions under a data folder.
 	const char* bindingPackage;
 	const char* bindingLibrary;
+	const char* bindingTypelib;
 	const char* extension;
 	// Its own kind of entry; none for Thunar, whose action goes into uca.xml.
 	Base base;
@@ -50,17 +53,20 @@ struct FileManager {
 
 const FileManager kFileManagers[] = {
 	{"GNOME Files", "python3-nautilus", "nautilus/extensions-4/libnautilus-python.so",
+		"girepository-1.0/Nautilus-4.0.typelib",
 		"nautilus-python/extensions/kaltro.py", Base::Data, "nautilus/scripts/Kaltro...", 0755, false},
 	{"Nemo", "nemo-python", "nemo/extensions-3.0/libnemo-python.so",
-		"nemo-python/extensions/kaltro.py", Base::Data, "nemo/actions/kaltro.nemo_action", 0644, true},
+		"girepository-1.0/Nemo-3.0.typelib", "nemo-python/extensions/kaltro.py", Base::Data, "nemo/actions/kaltro.nemo_action", 0644, true},
 	{"Caja", "python3-caja", "caja/extensions-2.0/libcaja-python.so",
+		"girepository-1.0/Caja-2.0.typelib",
 		"caja-python/extensions/kaltro.py", Base::Config, "caja/scripts/Kaltro...", 0755, false},
 	{"Thunar", "thunarx-python", "thunarx-3/thunarx-python.so",
+		"girepository-1.0/Thunarx-3.0.typelib",
 		"thunarx-python/extensions/kaltro.py", Base::Config, nullptr, 0644, false},
 	// Dolphin runs only service menus that are executable, but for those
 	// of the system's folders.
-	{"Dolphin", nullptr, nullptr, nullptr, Base::Data, "kio/servicemenus/kaltro.desktop", 0755, true},
-	{"PCManFM-Qt", nullptr, nullptr, nullptr, Base::Data, "file-manager/actions/kaltro.desktop", 0644, true},
+	{"Dolphin", nullptr, nullptr, nullptr, nullptr, Base::Data, "kio/servicemenus/kaltro.desktop", 0755, true},
+	{"PCManFM-Qt", nullptr, nullptr, nullptr, nullptr, Base::Data, "file-manager/actions/kaltro.desktop", 0644, true},
 };
 
 std::string Failure(const std::string& path, int error)
@@ -427,9 +433,11 @@ std::string BindingLibrary(const MenuEntryFolders& folders, const FileManager& m
 
 bool HasBinding(const MenuEntryFolders& folders, const FileManager& manager)
 {
-	struct stat info;
+	struct stat library, typelib;
 	return manager.bindingPackage != nullptr
-		&& stat(BindingLibrary(folders, manager).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+		&& stat(BindingLibrary(folders, manager).c_str(), &library) == 0 && S_ISREG(library.st_mode)
+		&& stat((folders.libraryFolder + "/" + manager.bindingTypelib).c_str(), &typelib) == 0
+		&& S_ISREG(typelib.st_mode);
 }
 
 // The text of the file manager's own entry, for the user's or the

@@ -753,10 +753,16 @@ TEST_F(MenuEntries, EachFileManagerGetsOneKaltroEntry)
 	EXPECT_EQ(fNotes[0], "GNOME Files: an entry that is handed the files as arguments, which a large"
 		" selection overflows; install python3-nautilus and run this again");
 
+	// Thunar's binding without the typelib loads nothing: its action stays.
 	for (const char* library : {"nautilus/extensions-4/libnautilus-python.so",
-			"nemo/extensions-3.0/libnemo-python.so", "caja/extensions-2.0/libcaja-python.so",
-			"thunarx-3/thunarx-python.so"})
+			"girepository-1.0/Nautilus-4.0.typelib", "nemo/extensions-3.0/libnemo-python.so",
+			"girepository-1.0/Nemo-3.0.typelib", "caja/extensions-2.0/libcaja-python.so",
+			"girepository-1.0/Caja-2.0.typelib", "thunarx-3/thunarx-python.so"})
 		InstallBinding(library);
+	ASSERT_TRUE(Install()) << testing::PrintToString(fProblems);
+	EXPECT_TRUE(ourThunarAction());
+	EXPECT_FALSE(Exists(extensions[3]));
+	InstallBinding("girepository-1.0/Thunarx-3.0.typelib");
 	ASSERT_TRUE(Install()) << testing::PrintToString(fProblems);
 	for (const std::string& path : extensions)
 		EXPECT_TRUE(Exists(path)) << path;
@@ -970,10 +976,13 @@ TEST(PythonExtension, EachBindingHandsKaltroTheWholeSelectionInOrder)
 		{"Caja", "caja/extensions-2.0/libcaja-python.so", "caja-python/extensions/kaltro.py"},
 		{"Thunarx", "thunarx-3/thunarx-python.so", "thunarx-python/extensions/kaltro.py"},
 	};
+	MakeFolders(folders.libraryFolder + "/girepository-1.0");
 	for (const Binding& binding : bindings) {
 		MakeFolders(std::filesystem::path(folders.libraryFolder + "/" + binding.library).parent_path());
 		WriteWholeFile(folders.libraryFolder + "/" + binding.library, "");
 	}
+	for (const char* typelib : {"Nautilus-4.0", "Nemo-3.0", "Caja-2.0", "Thunarx-3.0"})
+		WriteWholeFile(folders.libraryFolder + "/girepository-1.0/" + typelib + ".typelib", "");
 	std::vector<std::string> notes, problems;
 	ASSERT_TRUE(host::InstallMenuEntries(folders, bin + "/kaltro", &notes, &problems))
 		<< testing::PrintToString(problems);

@@ -46,7 +46,7 @@ for plugin in libqxcb.so libqwayland-generic.so; do
 done
 echo "$depends" | grep -q -- '-dev$' && fail "Depends names a development package: $(field Depends)"
 # The Python bindings that lift the argument limit are suggested.
-[ "$(field Suggests)" = "python3-nautilus, nemo-python, python3-caja, thunarx-python" ] \
+[ "$(field Suggests)" = "python3-nautilus, nemo-python, python3-caja, thunarx-python, gir1.2-thunarx-3.0" ] \
 	|| fail "Suggests: $(field Suggests)"
 # No maintainer scripts: the private libraries need no ldconfig.
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -Eq 'postinst|postrm|preinst|prerm' \
