@@ -339,8 +339,24 @@ private:
 	std::set<std::string> fMade;
 };
 
+// The library beside the kits, found from the running program's own place
+// as an install lays them out.
+void* LoadBesideProgram()
+{
+	std::vector<char> path(PATH_MAX + 1);
+	ssize_t length = readlink("/proc/self/exe", path.data(), PATH_MAX);
+	if (length <= 0)
+		return nullptr;
+	std::string program(path.data(), static_cast<size_t>(length));
+	std::string library = std::string(FolderOfPath(program)) + "/" KALTRO_LIB_FROM_BIN "/"
+		KALTRO_THUNAR_ACTIONS_LIBRARY;
+	return dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
 // The editor of uca.xml comes with libxml2, in a library of its own that
-// the command's RUNPATH finds beside the kits, loaded on first need.
+// the command's RUNPATH finds beside the kits, loaded on first need. A
+// sanitizer's dlopen looks in its own RUNPATH instead, so the library is
+// also looked for where the program's place says.
 const ThunarActionsEditor* ThunarEditor(std::string* whyNot)
 {
 	static const ThunarActionsEditor* editor = nullptr;
@@ -348,6 +364,8 @@ const ThunarActionsEditor* ThunarEditor(std::string* whyNot)
 	if (editor == nullptr && failure.empty()) {
 		using Entry = const ThunarActionsEditor* (*)();
 		void* library = dlopen(KALTRO_THUNAR_ACTIONS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+		if (library == nullptr)
+			library = LoadBesideProgram();
 		void* entry = library != nullptr ? dlsym(library, KALTRO_THUNAR_ACTIONS_ENTRY) : nullptr;
 		if (entry != nullptr)
 			editor = reinterpret_cast<Entry>(entry)();

@@ -3,6 +3,7 @@
 // what each starts when its file manager expands it.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,19 @@
 namespace {
 
 using namespace std::string_literals;
+
+// The command finds the library that edits uca.xml beside the kits; this
+// test program lies elsewhere, so it loads it first, by path.
+class ThunarActionsLibrary : public testing::Environment {
+public:
+	void SetUp() override
+	{
+		ASSERT_NE(dlopen(THUNAR_ACTIONS_LIBRARY, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+	}
+};
+
+const testing::Environment* const kThunarActionsLibrary =
+	testing::AddGlobalTestEnvironment(new ThunarActionsLibrary);
 
 const char kThunarFile[] =
 	"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
