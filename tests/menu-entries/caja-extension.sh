@@ -118,14 +118,15 @@ select_all() {
 	got=0
 	for attempt in $(seq 1 60); do
 		rm -f "$work/record"
-		if choose_kaltro; then
-			wait_until 30 test -s "$work/record" || fail "kaltro got nothing: $(tail -n 5 "$work/caja.log")"
+		# Under load a click can go astray: try again.
+		if choose_kaltro && wait_until 30 test -s "$work/record"; then
 			got=$(refs | wc -l)
 			[ "$got" -lt "$count" ] || return 0
 		fi
+		xdotool key Escape
 		sleep 1
 	done
-	fail "kaltro got $got of $count files"
+	fail "kaltro got $got of $count files: $(tail -n 5 "$work/caja.log")"
 }
 
 if [ "$mode" = test ]; then
