@@ -93,6 +93,14 @@ char* cscript_put_line(char* out, const char* leaf, unsigned long index)
 
 const char* cscript_real_leaf(const char* folder, const char* name, char* leaf)
 {
+	/* The folder's own real path, found once per folder. */
+	static char known[PATH_MAX * 2];
+	static char real_folder[PATH_MAX];
+	if (strcmp(known, folder) != 0) {
+		snprintf(known, sizeof known, "%s", folder);
+		if (realpath(folder, real_folder) == NULL)
+			real_folder[0] = '\0';
+	}
 	char path[PATH_MAX * 2];
 	char real[PATH_MAX];
 	snprintf(path, sizeof path, "%s/%s", folder, name);
@@ -100,6 +108,12 @@ const char* cscript_real_leaf(const char* folder, const char* name, char* leaf)
 		return name;
 	const char* last = strrchr(real, '/') + 1;
 	if (*last == '\0')
+		return name;
+	/* An end in another folder: the link's own name names it from here. */
+	size_t folder_length = (size_t)(last - real) - 1;
+	if (folder_length == 0)
+		folder_length = 1;
+	if (strlen(real_folder) != folder_length || memcmp(real, real_folder, folder_length) != 0)
 		return name;
 	memcpy(leaf, last, strlen(last) + 1);
 	return leaf;

@@ -23,7 +23,8 @@ double cscript_now(void);
  * feed included, at out; gives the end of what it put. */
 char* cscript_put_line(char* out, const char* leaf, unsigned long index);
 
-/* The leaf of realpath(folder/name), copied into leaf (PATH_MAX bytes);
- * the name itself when nothing is there at the end of its links, or the
- * root is. */
+/* The leaf of realpath(folder/name), copied into leaf (PATH_MAX bytes),
+ * where that lies in folder itself; the name itself when it lies in
+ * another folder, when nothing is there at the end of its links, or when
+ * the root is. */
 const char* cscript_real_leaf(const char* folder, const char* name, char* leaf);

@@ -1,5 +1,6 @@
 #include "ScriptCommand.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,10 +84,17 @@ int WriteToStandardOutput(const CommandLine& line, RefMaker* refs, const BMessag
 		errors->Add("the template is empty");
 		return kExitFailure;
 	}
+	// A file size limit on a redirected output is a failed write, told.
+	struct sigaction ignore{};
+	ignore.sa_handler = SIG_IGN;
+	sigemptyset(&ignore.sa_mask);
+	struct sigaction before{};
+	sigaction(SIGXFSZ, &ignore, &before);
 	StandardOutput out;
 	status_t status = WriteScriptText(out, &selection, line.scriptTemplate->c_str(), PathOf(folder));
 	if (status == B_OK)
 		status = out.Flush();
+	sigaction(SIGXFSZ, &before, nullptr);
 	if (status != B_OK) {
 		errors->Add("cannot write the script to standard output: " + StatusText(status));
 		return kExitFailure;
@@ -116,7 +124,11 @@ int Report(const SaveResult& saved, const std::string& output, ErrorReport* erro
 			errors->Add("cannot run '" + output + "': /bin/sh is not there; the script is written");
 			break;
 		case SaveOutcome::CannotRun:
-			errors->Add("cannot start /bin/sh on '" + output + "'; the script is written");
+			if (saved.status == B_NOT_ALLOWED)
+				errors->Add("not starting /bin/sh on '" + output + "': another user could change it, or put"
+					" another file under its name, before the shell read it; the script is written");
+			else
+				errors->Add("cannot start /bin/sh on '" + output + "'; the script is written");
 			break;
 	}
 	return kExitFailure;
@@ -131,6 +143,29 @@ bool LeadsToAStream(const std::string& path)
 	struct stat target;
 	return lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && stat(path.c_str(), &target) == 0
 		&& !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode);
+}
+
+bool LeadsToAFolder(const std::string& path)
+{
+	struct stat link;
+	struct stat target;
+	return lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && stat(path.c_str(), &target) == 0
+		&& S_ISDIR(target.st_mode);
+}
+
+// Whether the selection holds the entry name of folder (resolved, as the
+// selection's folders are). Only an entry that is there can be lost.
+bool Selects(const BMessage& selection, const std::string& folder, const std::string& name)
+{
+	struct stat there;
+	if (lstat((folder + "/" + name).c_str(), &there) != 0)
+		return false;
+	entry_ref ref;
+	for (int32 index = 0; selection.FindRef("refs", index, &ref) == B_OK; index++) {
+		if (ref.name == name && ref.directory == folder)
+			return true;
+	}
+	return false;
 }
 
 int SaveAs(const CommandLine& line, RefMaker* refs, const BMessage& selection, ErrorReport* errors,
@@ -152,10 +187,21 @@ int SaveAs(const CommandLine& line, RefMaker* refs, const BMessage& selection, E
 			+ "': it leads to a device or a pipe, not a file; write to standard output with '--output -'");
 		return kExitFailure;
 	}
+	if (LeadsToAFolder(output)) {
+		errors->Add("cannot create '" + output + "': it is a link to a folder, which a script would replace");
+		return kExitFailure;
+	}
 	entry_ref folder;
+	entry_ref resolved;
 	std::string error;
-	if (!SaveFolderRef(refs, folderPath, &folder, &error)) {
+	if (!SaveFolderRef(refs, folderPath, &folder, &error)
+		|| refs->FolderRefFor(folderPath, &resolved, &error) != B_OK) {
 		errors->Add("cannot save the script as '" + output + "': " + error);
+		return kExitFailure;
+	}
+	// The script would take the place of a file it is about.
+	if (Selects(selection, PathOf(resolved), name)) {
+		errors->Add("cannot save the script as '" + output + "': it is one of the selected files");
 		return kExitFailure;
 	}
 	// Paths are absolute from here on.

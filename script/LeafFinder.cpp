@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "Entry.h"
 #include "Path.h"
 
@@ -29,8 +31,30 @@ std::string_view LeafFinder::LeafOfLink(const entry_ref& ref)
 	// An empty %F would make "%P/%F" the folder itself.
 	if (entry.GetPath(&path) != B_OK || path.Leaf()[0] == '\0')
 		return ref.name;
+	// The script runs in the ref's folder, where only an end that lies
+	// there has its own name; the link's name leads to any other end.
+	std::string_view end = path.Path();
+	std::string_view endFolder = end.substr(0, std::max<size_t>(end.rfind('/'), 1));
+	if (endFolder != ref.directory && !IsRefFolder(ref, std::string(endFolder)))
+		return ref.name;
 	fLeaf = path.Leaf();
 	return fLeaf;
+}
+
+bool LeafFinder::IsRefFolder(const entry_ref& ref, const std::string& folder)
+{
+	if (!fFolderKnown || ref.directory != fFolder)
+		OpenFolder(ref.directory);
+	if (!fFolderIdentity)
+		return false;
+	// Links of one selection mostly lead into the same few folders.
+	if (folder != fLastEndFolder) {
+		struct stat other;
+		fLastEndFolder = folder;
+		fLastEndFolderIsRefFolder = stat(folder.c_str(), &other) == 0 && other.st_dev == fFolderDevice
+			&& other.st_ino == fFolderInode;
+	}
+	return fLastEndFolderIsRefFolder;
 }
 
 bool LeafFinder::MayBeLink(const entry_ref& ref)
@@ -54,4 +78,10 @@ void LeafFinder::OpenFolder(const std::string& folder)
 	fFolderFd = -1;
 	if (!folder.empty() && folder[0] == '/')
 		fFolderFd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+	struct stat own;
+	fFolderIdentity = fFolderFd >= 0 && fstat(fFolderFd, &own) == 0;
+	fFolderDevice = fFolderIdentity ? own.st_dev : 0;
+	fFolderInode = fFolderIdentity ? own.st_ino : 0;
+	fLastEndFolder.clear();
+	fLastEndFolderIsRefFolder = false;
 }

@@ -1,13 +1,19 @@
 #include "ReplacingFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
+
+#include "KeptAttributes.h"
 
 namespace {
 
@@ -60,6 +66,97 @@ bool HoldsDevices(int folderFd)
 
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// While any file is being saved, a file size limit makes the write fail
+// (EFBIG) instead of killing the process, and a signal that ends the
+// process first takes away the temporary names in use. The handler only
+// reads slots filled beforehand and calls unlinkat, sigaction and raise.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr size_t kSlots = 16;
+
+struct NameSlot {
+	std::atomic<bool> taken{false};
+	std::atomic<int> folderFd{-1};	// set once the name is in place
+	char name[32];
+};
+NameSlot sSlots[kSlots];
+
+std::mutex sGuardLock;
+int sGuards = 0;
+struct sigaction sBefore[NSIG];
+struct sigaction sSizeBefore;
+
+void RemoveNamesAndEnd(int signal)
+{
+	int saved = errno;
+	for (NameSlot& slot : sSlots) {
+		int folderFd = slot.folderFd.load(std::memory_order_acquire);
+		if (folderFd >= 0)
+			unlinkat(folderFd, slot.name, 0);
+	}
+	// Ends the process as the signal would have, now that it comes again
+	// with the action it had before.
+	sigaction(signal, &sBefore[signal], nullptr);
+	raise(signal);
+	errno = saved;
+}
+
+void BeginGuard()
+{
+	std::lock_guard<std::mutex> hold(sGuardLock);
+	if (sGuards++ > 0)
+		return;
+	struct sigaction ignore{};
+	ignore.sa_handler = SIG_IGN;
+	sigemptyset(&ignore.sa_mask);
+	sigaction(SIGXFSZ, &ignore, &sSizeBefore);
+	struct sigaction remove{};
+	remove.sa_handler = RemoveNamesAndEnd;
+	sigemptyset(&remove.sa_mask);
+	for (int signal : kEndingSignals)
+		sigaddset(&remove.sa_mask, signal);
+	for (int signal : kEndingSignals) {
+		sigaction(signal, nullptr, &sBefore[signal]);
+		// A signal the process ignores (nohup) stays ignored.
+		if (sBefore[signal].sa_handler != SIG_IGN || (sBefore[signal].sa_flags & SA_SIGINFO))
+			sigaction(signal, &remove, nullptr);
+	}
+}
+
+void EndGuard()
+{
+	std::lock_guard<std::mutex> hold(sGuardLock);
+	if (--sGuards > 0)
+		return;
+	for (int signal : kEndingSignals)
+		sigaction(signal, &sBefore[signal], nullptr);
+	sigaction(SIGXFSZ, &sSizeBefore, nullptr);
+}
+
+// A slot for a temporary name of folderFd, or -1 when all are in use (the
+// name is then left behind by a signal, as by a kill).
+int HoldName(int folderFd, const std::string& name)
+{
+	if (name.size() >= sizeof sSlots[0].name)
+		return -1;
+	for (size_t i = 0; i < kSlots; i++) {
+		bool expected = false;
+		if (sSlots[i].taken.compare_exchange_strong(expected, true)) {
+			std::memcpy(sSlots[i].name, name.c_str(), name.size() + 1);
+			sSlots[i].folderFd.store(folderFd, std::memory_order_release);
+			return static_cast<int>(i);
+		}
+	}
+	return -1;
+}
+
+void ReleaseName(int slot)
+{
+	if (slot < 0)
+		return;
+	sSlots[slot].folderFd.store(-1, std::memory_order_release);
+	sSlots[slot].taken.store(false);
+}
+
 }	// namespace
 
 ReplacingFile::~ReplacingFile() { Abandon(); }
@@ -67,10 +164,12 @@ ReplacingFile::~ReplacingFile() { Abandon(); }
 status_t ReplacingFile::Open(const std::string& path)
 {
 	Abandon();
+	fCommittedPath.clear();
 	size_t slash = path.rfind('/');
 	if (path.empty() || path[0] != '/' || slash + 1 == path.size())
 		return Fail(B_BAD_VALUE);
 	fLeaf = path.substr(slash + 1);
+	fPath = path;
 	std::string folder = slash == 0 ? "/" : path.substr(0, slash);
 
 	// Read access only lets the folder be flushed; the rest works without.
@@ -89,6 +188,10 @@ status_t ReplacingFile::Open(const std::string& path)
 	if (fstatat(fFolderFd, fLeaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
 		if (S_ISDIR(old.st_mode))
 			return Fail(B_IS_A_DIRECTORY);
+		// A link to a folder stands for the folder, as it does in a path.
+		struct stat target;
+		if (S_ISLNK(old.st_mode) && fstatat(fFolderFd, fLeaf.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode))
+			return Fail(B_IS_A_DIRECTORY);
 		// A device is shared by the whole system (/dev/null); replacing it
 		// would harm far more than this save.
 		if (S_ISCHR(old.st_mode) || S_ISBLK(old.st_mode))
@@ -101,9 +204,12 @@ status_t ReplacingFile::Open(const std::string& path)
 		return Fail(LastError());
 	}
 
+	fGuarded = true;
+	BeginGuard();
 	status_t status = CreateFile();
-	if (status == B_OK && replacesFile)
-		status = KeepModeAndOwner(old.st_mode, old.st_uid, old.st_gid);
+	if (status == B_OK)
+		status = replacesFile ? KeepAttributes(fFd, folder + (slash == 0 ? "" : "/") + fLeaf, old)
+			: EnsureOwnerReads(fFd);
 	if (status != B_OK)
 		return Fail(status);
 	fBuffer.reserve(kBlock);
@@ -134,7 +240,7 @@ status_t ReplacingFile::CreateNamedFile()
 		std::string name = TemporaryName();
 		fFd = openat(fFolderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 		if (fFd >= 0) {
-			fTemporary = name;
+			SetTemporary(name);
 			return B_OK;
 		}
 		if (errno != EEXIST)
@@ -143,13 +249,17 @@ status_t ReplacingFile::CreateNamedFile()
 	return B_FILE_EXISTS;
 }
 
-status_t ReplacingFile::KeepModeAndOwner(mode_t mode, uid_t owner, gid_t group)
+void ReplacingFile::SetTemporary(const std::string& name)
 {
-	// Only root may give a file away; the group may still be ours to set.
-	if (fchown(fFd, owner, group) != 0 && errno == EPERM)
-		(void)fchown(fFd, static_cast<uid_t>(-1), group);
-	// Set-id bits are dropped, as a write by another user drops them.
-	return fchmod(fFd, mode & 0777) == 0 ? B_OK : LastError();
+	fTemporary = name;
+	fNameSlot = HoldName(fFolderFd, name);
+}
+
+void ReplacingFile::ClearTemporary()
+{
+	ReleaseName(fNameSlot);
+	fNameSlot = -1;
+	fTemporary.clear();
 }
 
 status_t ReplacingFile::Write(std::string_view bytes)
@@ -179,13 +289,19 @@ status_t ReplacingFile::Commit()
 		if (status_t status = GiveTemporaryName(); status != B_OK)
 			return Fail(status);
 	}
+	struct stat written;
+	if (fstat(fFd, &written) != 0)
+		return Fail(LastError());
 	int fd = fFd;
 	fFd = -1;
 	if (close(fd) != 0)
 		return Fail(LastError());
 	if (renameat(fFolderFd, fTemporary.c_str(), fFolderFd, fLeaf.c_str()) != 0)
 		return Fail(LastError());
-	fTemporary.clear();
+	ClearTemporary();
+	fCommittedPath = fPath;
+	fCommittedDevice = written.st_dev;
+	fCommittedInode = written.st_ino;
 	// The rename itself reaches the disk; the script is in place either way.
 	if (fFolderSyncable)
 		(void)fsync(fFolderFd);
@@ -201,13 +317,20 @@ status_t ReplacingFile::GiveTemporaryName()
 	for (int attempt = 0; attempt < kNameAttempts; attempt++) {
 		std::string name = TemporaryName();
 		if (linkat(AT_FDCWD, source.c_str(), fFolderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-			fTemporary = name;
+			SetTemporary(name);
 			return B_OK;
 		}
 		if (errno != EEXIST)
 			return LastError();
 	}
 	return B_FILE_EXISTS;
+}
+
+status_t ReplacingFile::CheckOnlyOwnerMayChange() const
+{
+	if (fCommittedPath.empty())
+		return B_NO_INIT;
+	return ::CheckOnlyOwnerMayChange(fCommittedPath, fCommittedDevice, fCommittedInode);
 }
 
 status_t ReplacingFile::Fail(status_t status)
@@ -222,9 +345,14 @@ void ReplacingFile::Abandon()
 	if (fFd >= 0)
 		close(fFd);
 	fFd = -1;
-	if (!fTemporary.empty())
+	if (!fTemporary.empty()) {
+		// Gone before its slot is: a signal in between finds nothing.
 		unlinkat(fFolderFd, fTemporary.c_str(), 0);
-	fTemporary.clear();
+		ClearTemporary();
+	}
+	if (fGuarded)
+		EndGuard();
+	fGuarded = false;
 	if (fFolderFd >= 0)
 		close(fFolderFd);
 	fFolderFd = -1;

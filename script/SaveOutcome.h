@@ -22,7 +22,8 @@ struct SaveResult {
 	// The absolute path the script is or was to be under; empty when the
 	// request gave none.
 	std::string scriptPath;
-	// What CannotCreate or CannotWrite ran into; B_OK for the others.
+	// What CannotCreate or CannotWrite ran into, or why CannotRun did not
+	// start the shell (B_NOT_ALLOWED); B_OK otherwise.
 	status_t status = B_OK;
 };
 

@@ -113,7 +113,17 @@ SaveResult SaveScript(const BMessage* saveRequest, const BMessage* selection, co
 		return result;
 	}
 	// Only now is the whole script under the name.
-	result.outcome = runOnSave ? Start(start, result.scriptPath) : SaveOutcome::Written;
+	if (!runOnSave) {
+		result.outcome = SaveOutcome::Written;
+		return result;
+	}
+	// The shell reads the script by its name: nobody else may be able to
+	// change what is there before it does.
+	if (result.status = file.CheckOnlyOwnerMayChange(); result.status != B_OK) {
+		result.outcome = SaveOutcome::CannotRun;
+		return result;
+	}
+	result.outcome = Start(start, result.scriptPath);
 	return result;
 }
 

@@ -22,8 +22,10 @@ public:
 // The script's text: "#!/bin/sh\n\n", then, per entry of selection's
 // "refs" (from index 0 up to the first missing one), the template filled in
 // (ExpandTemplate) with folderPath as %P, and a line feed. %F is the name
-// of the entry that a selected link leads to; an entry that leads nowhere,
-// or to the root folder, or has gone keeps its own name. tmpl: not empty.
+// of the entry that a selected link leads to where that entry lies in the
+// link's own folder; a link that leads to another folder, an entry that
+// leads nowhere, or to the root folder, or has gone keeps its own name
+// (LeafFinder). tmpl: not empty.
 // B_OK, or the output's first failure, after which nothing more is written.
 // Memory: a piece of output, and while the entries' types are learned,
 // the names of up to a million entries (SelectionLeaves).
@@ -42,13 +44,16 @@ using ShellStarter = std::function<ShellStart(const char* scriptPath)>;
 // shell is started on it.
 //   empty or null template             EmptyTemplate, the request unread
 //   no "directory" or no "name"        NoTarget
-//   the file cannot be made (no folder, a folder or a device under the
-//   name, an existing file this process may not write)
+//   the file cannot be made (no folder, a folder, a link to one or a
+//   device under the name, an existing file this process may not write)
 //                                      CannotCreate
 //   a write, the flush or the rename fails
 //                                      CannotWrite
 //   written, runOnSave clear           Written
 //   written, runOnSave set             Started, NoShell or CannotRun
+//   written, runOnSave set, but another user could change the script or
+//   put another under its name before the shell reads it
+//                                      CannotRun, B_NOT_ALLOWED, not started
 // Nothing is started unless the whole script is under its name.
 SaveResult SaveScript(const BMessage* saveRequest, const BMessage* selection, const char* tmpl,
 	bool runOnSave, const ShellStarter& start = StartShell);

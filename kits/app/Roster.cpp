@@ -1,10 +1,11 @@
-// Launching over posix_spawn. The program is started by a short-lived
-// intermediate process, reaped here at once, so the program is reparented
-// and never waited for by us; posix_spawn's own result (it reports a failed
-// exec) comes back through a close-on-exec pipe.
+// Launching over posix_spawn, which starts the program without copying this
+// multithreaded process and gives the result of its exec; a thread of its
+// own waits for each program.
 #include "Roster.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,11 +20,6 @@
 namespace {
 
 const BRoster sRoster;
-
-struct SpawnReport {
-	int error;
-	pid_t pid;
-};
 
 class SpawnOptions {
 public:
@@ -40,12 +36,17 @@ public:
 		posix_spawn_file_actions_destroy(&fActions);
 	}
 
-	// Standard input from /dev/null; no signal blocked, whatever the
-	// launching thread blocks; a session of its own, so that closing the
-	// terminal we were started from, or Ctrl-C there, does not stop it.
+	// Standard input from /dev/null and no other descriptor past standard
+	// error, whatever this process holds open; no signal blocked, whatever
+	// the launching thread blocks, and a file size limit kills it as usual
+	// even while a save here ignores that signal; a session of its own, so
+	// that closing the terminal we were started from, or Ctrl-C there, does
+	// not stop it.
 	int Prepare()
 	{
 		int error = posix_spawn_file_actions_addopen(&fActions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+		if (error == 0)
+			error = posix_spawn_file_actions_addclosefrom_np(&fActions, STDERR_FILENO + 1);
 		if (error != 0)
 			return error;
 		sigset_t none;
@@ -53,7 +54,14 @@ public:
 		error = posix_spawnattr_setsigmask(&fAttributes, &none);
 		if (error != 0)
 			return error;
-		return posix_spawnattr_setflags(&fAttributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+		sigset_t defaults;
+		sigemptyset(&defaults);
+		sigaddset(&defaults, SIGXFSZ);
+		error = posix_spawnattr_setsigdefault(&fAttributes, &defaults);
+		if (error != 0)
+			return error;
+		return posix_spawnattr_setflags(&fAttributes,
+			POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 	}
 
 	const posix_spawn_file_actions_t* Actions() const { return &fActions; }
@@ -64,64 +72,62 @@ private:
 	posix_spawnattr_t fAttributes;
 };
 
-class Pipe {
+// Waits for one started program, so that it leaves no zombie, without a
+// SIGCHLD handler and without waiting for any other child. Made before the
+// program starts, so that a thread that cannot be had is a failed start
+// rather than a zombie; told the program's id, or -1, once it is known.
+class Reaper {
 public:
-	Pipe() : fEnds{-1, -1} { fError = pipe2(fEnds, O_CLOEXEC) == 0 ? 0 : errno; }
-	Pipe(const Pipe&) = delete;
-	Pipe& operator=(const Pipe&) = delete;
-	~Pipe()
+	static Reaper* Make(int* error)
 	{
-		CloseWriteEnd();
-		if (fEnds[0] >= 0)
-			close(fEnds[0]);
+		Reaper* reaper = new Reaper;
+		pthread_attr_t attributes;
+		*error = pthread_attr_init(&attributes);
+		if (*error != 0) {
+			delete reaper;
+			return nullptr;
+		}
+		// It only waits: a small stack is plenty.
+		pthread_attr_setstacksize(&attributes, 64 * 1024);
+		pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+		pthread_t thread;
+		*error = pthread_create(&thread, &attributes, Run, reaper);
+		pthread_attr_destroy(&attributes);
+		if (*error != 0) {
+			delete reaper;
+			return nullptr;
+		}
+		pthread_setname_np(thread, "reaper");
+		return reaper;
 	}
 
-	int Error() const { return fError; }
-	int ReadEnd() const { return fEnds[0]; }
-	int WriteEnd() const { return fEnds[1]; }
-	void CloseWriteEnd()
+	// Hands the program over; the reaper deletes itself.
+	void Reap(pid_t pid)
 	{
-		if (fEnds[1] >= 0)
-			close(fEnds[1]);
-		fEnds[1] = -1;
+		fPid = pid;
+		sem_post(&fKnown);
 	}
 
 private:
-	int fEnds[2];
-	int fError;
-};
+	Reaper() { sem_init(&fKnown, 0, 0); }
+	~Reaper() { sem_destroy(&fKnown); }
 
-// Runs in the intermediate process, a copy of a possibly multithreaded
-// one: everything it touches was made before the fork, and it ends with
-// _exit so that no handler of ours runs twice.
-[[noreturn]] void SpawnAndReport(char* const* argv, const SpawnOptions& options, char* const* environment,
-	int reportFd)
-{
-	SpawnReport report{0, -1};
-	report.error = posix_spawn(&report.pid, argv[0], options.Actions(), options.Attributes(), argv, environment);
-	// The report is smaller than PIPE_BUF, so it arrives whole or not at all.
-	ssize_t written;
-	do
-		written = write(reportFd, &report, sizeof report);
-	while (written < 0 && errno == EINTR);
-	_exit(0);
-}
-
-ssize_t ReadReport(int fd, SpawnReport* report)
-{
-	ssize_t got;
-	do
-		got = read(fd, report, sizeof *report);
-	while (got < 0 && errno == EINTR);
-	return got;
-}
-
-void Reap(pid_t child)
-{
-	// ECHILD too is fine: with SIGCHLD ignored the system reaps it itself.
-	while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+	static void* Run(void* self)
+	{
+		Reaper* reaper = static_cast<Reaper*>(self);
+		while (sem_wait(&reaper->fKnown) != 0 && errno == EINTR) {
+		}
+		const pid_t pid = reaper->fPid;
+		delete reaper;
+		// ECHILD too is fine: with SIGCHLD ignored the system reaps it itself.
+		while (pid > 0 && waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+		}
+		return nullptr;
 	}
-}
+
+	sem_t fKnown;
+	pid_t fPid = -1;
+};
 
 }	// namespace
 
@@ -148,27 +154,18 @@ status_t BRoster::Launch(const entry_ref* ref, int argc, const char* const* args
 	SpawnOptions options;
 	if (int error = options.Prepare(); error != 0)
 		return status_from_errno(error);
-	Pipe report;
-	if (report.Error() != 0)
-		return status_from_errno(report.Error());
+	int error = 0;
+	Reaper* reaper = Reaper::Make(&error);
+	if (reaper == nullptr)
+		return status_from_errno(error);
 
-	char* const* environment = environ;
-	pid_t intermediate = fork();
-	if (intermediate < 0)
-		return status_from_errno(errno);
-	if (intermediate == 0)
-		SpawnAndReport(argv.data(), options, environment, report.WriteEnd());
-
-	report.CloseWriteEnd();
-	SpawnReport result{};
-	ssize_t got = ReadReport(report.ReadEnd(), &result);
-	Reap(intermediate);
-
-	if (got != static_cast<ssize_t>(sizeof result))
-		return B_LAUNCH_FAILED;
-	if (result.error != 0)
-		return status_from_errno(result.error);
+	// posix_spawn itself reports a failed exec, having waited for the child.
+	pid_t pid = -1;
+	error = posix_spawn(&pid, argv[0], options.Actions(), options.Attributes(), argv.data(), environ);
+	reaper->Reap(error == 0 ? pid : -1);
+	if (error != 0)
+		return status_from_errno(error);
 	if (team != nullptr)
-		*team = result.pid;
+		*team = pid;
 	return B_OK;
 }

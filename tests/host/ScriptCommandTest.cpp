@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -65,7 +66,7 @@ std::string WritersScript(const std::string& folder, const std::vector<std::stri
 }
 
 // fFolder/files: a.txt  b c.txt  keep.sh ("old")  dir/  sub/d.txt
-//                 to-null -> /dev/null  fifo  to-fifo -> fifo
+//                 to-null -> /dev/null  fifo  to-fifo -> fifo  to-dir -> dir
 //           other/  to-other -> other
 class ScriptCommand : public testing::Test {
 protected:
@@ -81,6 +82,7 @@ protected:
 		ASSERT_EQ(symlink("/dev/null", (Files() + "/to-null").c_str()), 0);
 		ASSERT_EQ(mkfifo((Files() + "/fifo").c_str(), 0600), 0);
 		ASSERT_EQ(symlink("fifo", (Files() + "/to-fifo").c_str()), 0);
+		ASSERT_EQ(symlink("dir", (Files() + "/to-dir").c_str()), 0);
 	}
 
 	std::string Files() const { return fFolder / "files"; }
@@ -257,12 +259,65 @@ TEST_F(ScriptCommand, RunStartsTheShellInTheFilesFolder)
 	EXPECT_EQ(ReadWholeFile(other + "/run me.sh").rfind(kHeader + "pwd > ", 0), 0u);
 }
 
+// The shell gets standard input, output and error, and no descriptor that
+// the command's caller left open.
+TEST_F(ScriptCommand, RunHandsTheShellOnlyTheStandardDescriptors)
+{
+	const std::string other = fFolder / "other";
+	const std::string inherited = fFolder / "inherited";
+	WriteWholeFile(inherited, "");
+	Subprocess::Result result = Kaltro({{"--run", "--template",
+		"for fd in /proc/$$/fd/*; do readlink $fd; done > %P/fds.part; mv %P/fds.part %P/fds", "--output",
+		other + "/s.sh", "a.txt"}, "", "", "exec 7<'" + inherited + "' 8<'" + inherited + "'; exec \"$0\" \"$@\""});
+	EXPECT_EQ(result.exitStatus, 0) << result.errors;
+	ASSERT_TRUE(script_test::WaitForFile(other + "/fds"));
+	const std::string fds = ReadWholeFile(other + "/fds");
+	EXPECT_NE(fds.find(other + "/fds.part"), std::string::npos) << fds;
+	EXPECT_EQ(fds.find("inherited"), std::string::npos) << fds;
+}
+
+// As on FAT through FUSE: neither the mode nor the owner of the new file can
+// be set, nor any attribute; saves over an existing script still succeed.
+TEST_F(ScriptCommand, SavesWhereNoModeOwnerOrAttributeCanBeSet)
+{
+	const std::string noModes = std::string("LD_PRELOAD='") + NO_MODES_SHIM
+		+ "' ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 exec \"$0\" \"$@\"";
+	for (const char* tmpl : {"echo new %F", "echo again %F"}) {
+		SCOPED_TRACE(tmpl);
+		Subprocess::Result result = Kaltro({{"--template", tmpl, "--output", "keep.sh", "a.txt"}, "", "", noModes});
+		EXPECT_EQ(result.exitStatus, 0);
+		EXPECT_EQ(result.errors, "");
+		EXPECT_EQ(ReadWholeFile(Files() + "/keep.sh"), kHeader + std::string(tmpl).substr(0, std::strlen(tmpl) - 2)
+			+ "a.txt\n");
+	}
+}
+
+// Root's shell would read a script that the folder's owner could replace
+// first.
+TEST_F(ScriptCommand, RunRefusesAScriptAnotherUserCouldChange)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "a folder of another user needs root";
+	const std::string theirs = fFolder / "theirs";
+	MakeFolders(theirs);
+	ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+	Subprocess::Result result
+		= Kaltro({{"--run", "--template", ": > %P/ran", "--output", theirs + "/s.sh", "a.txt"}});
+	EXPECT_EQ(result.exitStatus, 1);
+	EXPECT_EQ(result.errors, "kaltro: not starting /bin/sh on '" + theirs + "/s.sh': another user could change"
+		" it, or put another file under its name, before the shell read it; the script is written\n");
+	EXPECT_EQ(ReadWholeFile(theirs + "/s.sh"), kHeader + ": > " + theirs + "/ran\n");
+	EXPECT_EQ(Listing(theirs), std::vector<std::string>{"s.sh"});
+}
+
 TEST_F(ScriptCommand, EachProblemHasItsStatusAndMessageAndChangesNothing)
 {
 	const std::string usage = "Try 'kaltro --help' for more.\n";
 	const std::string spans = "kaltro: the selection spans more than one folder ('" + Files() + "' and '"
 		+ Files() + "/sub'); select entries of one folder at a time\n";
 	const std::string noSizeLeft = "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"";
+	const std::string sizeLimitKills = "ulimit -f 0; exec \"$0\" \"$@\"";
+	const std::string limitedOutput = "ulimit -f 0; exec \"$0\" \"$@\" >'" + fFolder / "output" + "'";
 	const std::string fullDevice = "exec \"$0\" \"$@\" >/dev/full";
 	struct Case {
 		std::vector<std::string> arguments;
@@ -298,6 +353,18 @@ TEST_F(ScriptCommand, EachProblemHasItsStatusAndMessageAndChangesNothing)
 		{{"--template", "x", "--output", "dir", "a.txt"}, 1, "kaltro: cannot create 'dir': Is a directory\n"},
 		{{"--template", "x", "--output", "dir/", "a.txt"}, 1, "kaltro: cannot create 'dir/': Is a directory\n"},
 		{{"--template", "x", "--output", "", "a.txt"}, 1, "kaltro: cannot create '': No such file or directory\n"},
+		{{"--template", "x", "--output", "to-dir", "a.txt"}, 1,
+			"kaltro: cannot create 'to-dir': it is a link to a folder, which a script would replace\n"},
+		// The script would take the place of a file it is about.
+		{{"--template", "x", "--output", "a.txt", "--", "a.txt", "b c.txt"}, 1,
+			"kaltro: cannot save the script as 'a.txt': it is one of the selected files\n"},
+		{{"--template", "x", "--output", "../files/b c.txt", "a.txt", "b c.txt"}, 1,
+			"kaltro: cannot save the script as '../files/b c.txt': it is one of the selected files\n"},
+		{{"--template", "x", "--folder", "dir", "--output", "../keep.sh", "keep.sh"}, 1,
+			"kaltro: cannot save the script as 'dir/../keep.sh': it is one of the selected files\n"},
+		{{"--template", "x", "--output", "to-fifo", "--", "to-fifo"}, 1,
+			"kaltro: cannot save the script as 'to-fifo': it leads to a device or a pipe, not a file; write"
+			" to standard output with '--output -'\n"},
 		// As /dev/stdout is: replacing the link would put a file among the devices.
 		{{"--template", "x", "--output", "to-null", "a.txt"}, 1,
 			"kaltro: cannot save the script as 'to-null': it leads to a device or a pipe, not a file; write"
@@ -310,8 +377,14 @@ TEST_F(ScriptCommand, EachProblemHasItsStatusAndMessageAndChangesNothing)
 		{{"--template", "x", "--output", "keep.sh", "a.txt"}, 1,
 			"kaltro: cannot write 'keep.sh': File too large; what was under that name is left as it was\n",
 			noSizeLeft},
+		// Not killed by the limit: told.
+		{{"--template", "x", "--output", "keep.sh", "a.txt"}, 1,
+			"kaltro: cannot write 'keep.sh': File too large; what was under that name is left as it was\n",
+			sizeLimitKills},
 		{{"--template", "x", "--output", "-", "a.txt"}, 1,
 			"kaltro: cannot write the script to standard output: No space left on device\n", fullDevice},
+		{{"--template", "x", "--output", "-", "a.txt"}, 1,
+			"kaltro: cannot write the script to standard output: File too large\n", limitedOutput},
 	};
 	const std::vector<std::string> before = Listing(Files());
 	for (const Case& test : cases) {

@@ -17,12 +17,18 @@ using script_test::WriteFile;
 
 namespace {
 
-// The root folder has no name: an entry that leads there keeps its own.
+// The root folder has no name: an entry that leads there keeps its own;
+// so does one whose end lies in another folder than the entry, where the
+// script does not run.
 std::string FullLookup(const entry_ref& ref)
 {
 	BEntry entry(&ref, true);
 	BPath path;
-	return entry.GetPath(&path) == B_OK && path.Leaf()[0] != '\0' ? path.Leaf() : ref.name;
+	if (entry.GetPath(&path) != B_OK || path.Leaf()[0] == '\0')
+		return ref.name;
+	std::error_code error;
+	const std::filesystem::path end(path.Path());
+	return std::filesystem::equivalent(end.parent_path(), ref.directory, error) ? path.Leaf() : ref.name;
 }
 
 TEST(LeafFinderTest, SameAsFullLookupForEveryKindOfEntry)
@@ -66,25 +72,30 @@ TEST(LeafFinderTest, HeaderExamplesAndChangesSeenAtOnce)
 	std::filesystem::create_directories(d);
 	std::filesystem::create_directories(folder.PathOf("e"));
 	WriteFile(d + "/file", "");
+	WriteFile(d + "/thesis.odt", "");
 	WriteFile(folder.PathOf("e/target"), "");
 	MakeLink("../e/target", d + "/link");
+	MakeLink("thesis.odt", d + "/cat.jpg");
+	MakeLink("../d/thesis.odt", d + "/round trip");
 	MakeLink("nowhere", d + "/dangling");
 	MakeLink("/", d + "/root");
 	MakeLink("/..", d + "/up from root");
 
 	LeafFinder finder;
 	EXPECT_EQ(finder.LeafOf(entry_ref(d.c_str(), "file")), "file");
-	EXPECT_EQ(finder.LeafOf(entry_ref(d.c_str(), "link")), "target");
+	EXPECT_EQ(finder.LeafOf(entry_ref(d.c_str(), "link")), "link");
+	EXPECT_EQ(finder.LeafOf(entry_ref(d.c_str(), "cat.jpg")), "thesis.odt");
+	EXPECT_EQ(finder.LeafOf(entry_ref(d.c_str(), "round trip")), "thesis.odt");
 	EXPECT_EQ(finder.LeafOf(entry_ref(d.c_str(), "dangling")), "dangling");
 	EXPECT_EQ(finder.LeafOf(entry_ref(d.c_str(), "root")), "root");
 	EXPECT_EQ(finder.LeafOf(entry_ref(d.c_str(), "up from root")), "up from root");
 
 	// The same finder, with the folder it has open changed under it.
 	std::filesystem::remove(d + "/file");
-	MakeLink("../e/target", d + "/file");
-	EXPECT_EQ(finder.LeafOf(entry_ref(d.c_str(), "file")), "target");
-	std::filesystem::remove(folder.PathOf("e/target"));
-	EXPECT_EQ(finder.LeafOf(entry_ref(d.c_str(), "link")), "link");
+	MakeLink("thesis.odt", d + "/file");
+	EXPECT_EQ(finder.LeafOf(entry_ref(d.c_str(), "file")), "thesis.odt");
+	std::filesystem::remove(d + "/thesis.odt");
+	EXPECT_EQ(finder.LeafOf(entry_ref(d.c_str(), "cat.jpg")), "cat.jpg");
 }
 
 }	// namespace

@@ -29,24 +29,20 @@ namespace {
 
 using Descriptors = std::vector<std::pair<int, std::string>>;
 
-// What a program started now should find open: our descriptors that are
-// not close-on-exec, with standard input replaced by /dev/null.
+// What a program started now should find open: standard input replaced by
+// /dev/null, our standard output and error, and nothing else, whatever we
+// hold open without close-on-exec.
 Descriptors ExpectedInChild()
 {
 	Descriptors expected = {{0, "/dev/null"}};
-	for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-		int fd = std::atoi(entry.path().filename().c_str());
-		int flags = fcntl(fd, F_GETFD);
-		if (fd == 0 || flags < 0 || (flags & FD_CLOEXEC))
-			continue;
+	for (int fd : {1, 2}) {
 		std::error_code error;
-		expected.emplace_back(fd, std::filesystem::read_symlink(entry.path(), error).string());
+		expected.emplace_back(fd, std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string());
 	}
-	std::sort(expected.begin(), expected.end());
 	return expected;
 }
 
-TEST(RosterTest, LaunchesTheProgramDetachedWithItsArguments)
+TEST(RosterTest, LaunchesTheProgramWithItsArgumentsAndOnlyTheStandardDescriptors)
 {
 	TempFolder folder("kaltro launch $x 'q' -");
 	const std::string report = folder.PathOf("report");
@@ -55,6 +51,10 @@ TEST(RosterTest, LaunchesTheProgramDetachedWithItsArguments)
 	// Open while the program starts, as the script is in the writer.
 	BFile held(folder.PathOf("held").c_str(), B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE);
 	ASSERT_EQ(held.InitCheck(), B_OK);
+	// As a caller's "7</etc/hostname" is: inherited, not close-on-exec.
+	WriteFile(folder.PathOf("inherited"), "");
+	int inherited = open(folder.PathOf("inherited").c_str(), O_RDONLY);
+	ASSERT_GE(inherited, 0);
 	const Descriptors expectedFds = ExpectedInChild();
 
 	// Our standard input is not handed on, nor the launching thread's mask.
@@ -79,7 +79,6 @@ TEST(RosterTest, LaunchesTheProgramDetachedWithItsArguments)
 	unsetenv("KALTRO_PROBE_MARK");
 	ASSERT_EQ(status, B_OK);
 	EXPECT_GT(team, 0);
-	EXPECT_EQ(ZombieChildren(), std::vector<pid_t>{});
 
 	ASSERT_TRUE(WaitForFile(report));
 	ProbeReport seen;
@@ -87,7 +86,7 @@ TEST(RosterTest, LaunchesTheProgramDetachedWithItsArguments)
 	EXPECT_EQ(seen.argv0, ProbePath());
 	EXPECT_EQ(seen.args, (std::vector<std::string>{"a b", "$x;`y` *", ""}));
 	EXPECT_EQ(seen.pid, team);
-	EXPECT_NE(seen.ppid, getpid()) << "not our child";
+	EXPECT_EQ(seen.ppid, getpid()) << "started without a process in between";
 	EXPECT_EQ(seen.sid, seen.pid) << "leads a session of its own";
 	EXPECT_NE(seen.sid, getsid(0));
 	EXPECT_EQ(seen.cwd, std::filesystem::current_path().string());
@@ -96,11 +95,10 @@ TEST(RosterTest, LaunchesTheProgramDetachedWithItsArguments)
 	Descriptors fds = seen.fds;
 	std::sort(fds.begin(), fds.end());
 	EXPECT_EQ(fds, expectedFds);
-	for (const auto& [fd, target] : fds)
-		EXPECT_NE(target, folder.PathOf("held")) << fd;
+	close(inherited);
 
 	ASSERT_TRUE(WaitForEnd(seen.pid));
-	EXPECT_EQ(ZombieChildren(), std::vector<pid_t>{});
+	EXPECT_TRUE(WaitForNoZombies()) << "the ended program was not waited for";
 }
 
 TEST(RosterTest, AFailedStartIsTheResultOfLaunch)
@@ -207,14 +205,14 @@ TEST_F(WriterLaunchTest, FlagSetStartsOneShellOnTheScript)
 	std::istringstream fields(runs);
 	pid_t shell = 0, parent = 0, session = 0;
 	fields >> shell >> parent >> session;
-	EXPECT_NE(parent, getpid());
+	EXPECT_EQ(parent, getpid()) << "started by us, with no process in between";
 	EXPECT_EQ(session, shell) << "the shell leads a session of its own";
 
 	struct stat info;
 	ASSERT_EQ(stat(script.c_str(), &info), 0);
 	EXPECT_EQ(info.st_mode & 0111, 0u);
 	ASSERT_TRUE(WaitForEnd(shell));
-	EXPECT_EQ(ZombieChildren(), std::vector<pid_t>{});
+	EXPECT_TRUE(WaitForNoZombies());
 }
 
 TEST_F(WriterLaunchTest, SecondShellStartsWhileTheFirstStillRuns)
@@ -236,7 +234,7 @@ TEST_F(WriterLaunchTest, SecondShellStartsWhileTheFirstStillRuns)
 	EXPECT_TRUE(secondRan);
 	EXPECT_TRUE(firstRunning);
 	EXPECT_TRUE(WaitForEnd(first));
-	EXPECT_EQ(ZombieChildren(), std::vector<pid_t>{});
+	EXPECT_TRUE(WaitForNoZombies());
 }
 
 }	// namespace

@@ -115,23 +115,62 @@ TEST_F(WriterTest, SelectionWithoutRefsGivesTheHeaderAlone)
 	}
 }
 
-TEST_F(WriterTest, SelectedLinksGiveTheirTargetsNameButALinkedFolderKeepsItsPath)
+// %F names what was selected from the folder the script runs in: a link's
+// end where it lies there too, else the link itself, which commands follow.
+// "rm -f -- %F" on a.jpg -> ../other/thesis.odt must not reach the
+// thesis.odt of this folder.
+TEST_F(WriterTest, SelectedLinksNameTheirEndOnlyWhereItLiesInTheirFolder)
 {
 	std::filesystem::create_directories(fFolder.PathOf("real"));
 	std::filesystem::create_directories(fFolder.PathOf("files"));
+	std::filesystem::create_directories(fFolder.PathOf("other"));
 	WriteFile(fFolder.PathOf("files/target.txt"), "");
+	WriteFile(fFolder.PathOf("files/thesis.odt"), "");
+	WriteFile(fFolder.PathOf("other/thesis.odt"), "");
 	MakeLink("real", fFolder.PathOf("linked folder"));
-	MakeLink("files/target.txt", fFolder.PathOf("link"));
-	MakeLink("link", fFolder.PathOf("chain"));
-	MakeLink("files", fFolder.PathOf("folder link"));
+	struct Case {
+		const char* link;
+		const char* target;
+		const char* leaf;
+	};
+	const Case cases[] = {
+		{"cat.jpg", "thesis.odt", "thesis.odt"},
+		{"same by a detour", "../files/thesis.odt", "thesis.odt"},
+		{"absolute", "", "thesis.odt"},	// target: the absolute path of files/thesis.odt
+		{"chain", "cat.jpg", "thesis.odt"},
+		{"a.jpg", "../other/thesis.odt", "a.jpg"},
+		{"down", "sub/../../other/thesis.odt", "down"},
+		{"chain out", "a.jpg", "chain out"},
+		{"folder here", "sub", "sub"},
+		{"folder elsewhere", "../other", "folder elsewhere"},
+	};
+	std::filesystem::create_directories(fFolder.PathOf("files/sub"));
+	std::vector<entry_ref> refs;
+	std::string expected = kHeader;
+	for (const Case& row : cases) {
+		const std::string target = row.target[0] != '\0' ? row.target : fFolder.PathOf("files/thesis.odt");
+		MakeLink(target, fFolder.PathOf("files/"s + row.link));
+		refs.emplace_back(fFolder.PathOf("files").c_str(), row.link);
+		expected += "rm -f -- " + EscapeForShell(row.leaf) + "\n";
+	}
 
-	SaveResult saved = Save(fFolder.Ref("linked folder"), "s.sh",
-		{fFolder.Ref("link"), fFolder.Ref("chain"), fFolder.Ref("folder link")}, "%P %F");
+	SaveResult saved = Save(fFolder.Ref("linked folder"), "s.sh", refs, "rm -f -- %F");
 	EXPECT_EQ(saved.outcome, SaveOutcome::Written);
 	EXPECT_EQ(saved.scriptPath, fFolder.PathOf("linked folder/s.sh"));
-	const std::string folder = EscapeForShell(fFolder.PathOf("linked folder"));
-	EXPECT_EQ(ReadFile(fFolder.PathOf("real/s.sh")),
-		kHeader + folder + " target.txt\n" + folder + " target.txt\n" + folder + " files\n");
+	EXPECT_EQ(ReadFile(fFolder.PathOf("real/s.sh")), expected);
+
+	// Run where the selection lies, as it is run: the links go, every
+	// file stays.
+	ASSERT_EQ(RunProgram({"/bin/sh", {"sh", "-c", "cd \"$1\" && sh \"$2\"", "sh", fFolder.PathOf("files"),
+		fFolder.PathOf("real/s.sh")}, {}, "", ""}), 0);
+	EXPECT_TRUE(Exists(fFolder.PathOf("other/thesis.odt")));
+	EXPECT_FALSE(Exists(fFolder.PathOf("files/a.jpg")));
+	EXPECT_FALSE(Exists(fFolder.PathOf("files/thesis.odt"))) << "the end in the folder is named";
+
+	// %P is the chosen folder's own path, a link there kept as it is.
+	EXPECT_EQ(Save(fFolder.Ref("linked folder"), "p.sh", {refs[4]}, "%P %F").outcome, SaveOutcome::Written);
+	EXPECT_EQ(ReadFile(fFolder.PathOf("real/p.sh")),
+		kHeader + EscapeForShell(fFolder.PathOf("linked folder")) + " a.jpg\n");
 }
 
 // The root folder has no name, and an empty %F would make "rm -rf %P/%F"
@@ -157,13 +196,9 @@ TEST_F(WriterTest, EntriesThatLeadNowhereOrToTheRootKeepTheirOwnNames)
 TEST_F(WriterTest, ExistingFileIsReplacedKeepingItsModeAndOwner)
 {
 	const std::string path = fFolder.PathOf("s.sh");
+	// The saver's own; another user's is KeptAttributesTest's.
 	WriteFile(path, std::string(5000, '#') + "\nrm -rf everything\n", 04751);
-	// Only root can give a file to someone else.
-	const bool root = geteuid() == 0;
-	if (root) {
-		ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-	}
-	chmod(path.c_str(), 04751);	// a change of owner drops set-user-id
+	chmod(path.c_str(), 04751);
 	WriteFile(fFolder.PathOf("f"), "");
 	struct stat before;
 	ASSERT_EQ(stat(path.c_str(), &before), 0);

@@ -197,6 +197,11 @@ std::vector<pid_t> ZombieChildren()
 	return zombies;
 }
 
+bool WaitForNoZombies(std::chrono::milliseconds timeout)
+{
+	return Poll(timeout, [] { return ZombieChildren().empty(); });
+}
+
 int RunProgram(const ProgramRun& run)
 {
 	posix_spawn_file_actions_t actions;

@@ -54,6 +54,9 @@ bool WaitForEnd(pid_t pid, std::chrono::milliseconds timeout = std::chrono::seco
 
 // Children of this process that are zombies right now.
 std::vector<pid_t> ZombieChildren();
+// Polls until this process has no zombie child, as one that a launch left
+// has been waited for; false after the timeout.
+bool WaitForNoZombies(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 struct ProgramRun {
 	std::string program;			// path to execute

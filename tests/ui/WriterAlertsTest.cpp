@@ -30,8 +30,10 @@ TEST(WriterAlerts, ShowOnTheRealDisplayAndHoldTheWriterUntilOk)
 		{"empty template", "", "empty.sh", "Output must be something...", B_INFO_ALERT},
 		{"no such folder", "echo %F", "missing/x.sh", "Can't create script file", B_WARNING_ALERT},
 		{"a folder under the name", "echo %F", "sub", "Can't create script file", B_WARNING_ALERT},
+		{"a link to a folder under the name", "echo %F", "bin", "Can't create script file", B_WARNING_ALERT},
 	};
 	std::filesystem::create_directory(folder / "sub");
+	std::filesystem::create_directory_symlink("sub", folder / "bin");
 	for (const AlertCase& test : cases) {
 		SCOPED_TRACE(test.what);
 		BMessage request(B_SAVE_REQUESTED);
@@ -58,6 +60,7 @@ TEST(WriterAlerts, ShowOnTheRealDisplayAndHoldTheWriterUntilOk)
 		EXPECT_FALSE(writing.get()) << "returned with the alert up";
 	}
 	EXPECT_FALSE(Exists(folder / "empty.sh"));
+	EXPECT_TRUE(std::filesystem::is_symlink(folder / "bin"));
 }
 
 }	// namespace
