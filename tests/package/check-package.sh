@@ -106,10 +106,18 @@ grep -rlF "$tree" "$unpacked" && fail "files name the build tree $tree"
 [ "$("$unpacked/usr/bin/kaltro" --version)" = "kaltro $version" ] || fail "the unpacked command does not run"
 rm -rf "$unpacked" "$tree/md5sums-files"
 
-# Debian's own checks, informational tags included: the hardening ones
-# (bindnow, fortify) are among those.
+# Debian's own checks, and of the informational ones those of the
+# hardening flags that it tells for sure (its fortify check also fires on a
+# program that calls __memcpy_chk, so fortify is checked here: each program
+# and library calls a fortified function).
 lintian --version >/dev/null 2>&1 || fail "lintian is missing: scripts/install-deps package"
 report=$(lintian --info --display-info --fail-on error,warning "$deb" 2>&1) || fail "lintian:
 $report"
-echo "$report" | grep '^I: kaltro: hardening-' && fail "lintian: hardening tags"
+echo "$report" | grep -E '^I: kaltro: hardening-no-(bindnow|relro|pie)' && fail "lintian: hardening tags"
+dpkg-deb -x "$deb" "$unpacked"
+for file in usr/bin/kaltro usr/lib/kaltro/Kaltro usr/lib/kaltro/libkaltro_kits.so usr/lib/kaltro/libkaltro_qt_display.so; do
+	nm -D --undefined-only "$unpacked/$file" | grep -q '__[a-z_]*_chk@' || fail "$file calls no fortified function"
+	readelf -d "$unpacked/$file" | grep -q 'FLAGS.*BIND_NOW' || fail "$file is not linked with -z now"
+done
+rm -rf "$unpacked"
 echo "ok: $deb"
