@@ -138,6 +138,7 @@ int ChangeMenuEntries(HostAction action, ErrorReport* errors)
 		errors->Add(whyNot);
 		return kExitFailure;
 	}
+	std::vector<std::string> notes;
 	std::vector<std::string> problems;
 	bool done;
 	if (action == HostAction::InstallMenuEntries) {
@@ -146,10 +147,12 @@ int ChangeMenuEntries(HostAction action, ErrorReport* errors)
 			errors->Add("cannot tell where this command is");
 			return kExitFailure;
 		}
-		done = InstallMenuEntries(folders, command, &problems);
+		done = InstallMenuEntries(folders, command, &notes, &problems);
 	} else {
 		done = RemoveMenuEntries(folders, &problems);
 	}
+	for (const std::string& note : notes)
+		std::printf("%s\n", note.c_str());
 	for (const std::string& problem : problems)
 		errors->Add(problem);
 	return done ? 0 : kExitFailure;

@@ -16,6 +16,12 @@ struct MenuEntryFolders {
 	// $XDG_CONFIG_DIRS, /etc/xdg: Thunar reads the first uca.xml of these
 	// only while the user has none of their own.
 	std::vector<std::string> systemConfigFolders;
+	// $XDG_DATA_DIRS, /usr/local/share and /usr/share: where a package's
+	// entries lie.
+	std::vector<std::string> systemDataFolders;
+	// Where the file managers' Python bindings are installed
+	// (/usr/lib/<multiarch>): one that is there takes Kaltro's extension.
+	std::string libraryFolder;
 };
 
 // The current user's folders: each XDG variable when it holds absolute
@@ -25,30 +31,34 @@ bool UserMenuEntryFolders(MenuEntryFolders* folders, std::string* whyNot);
 
 // A whole file of ours.
 struct MenuEntryFile {
-	std::string path;			// relative to its base folder
+	std::string path;			// relative to the data folder ($datadir for the package's)
 	std::string text;
 	mode_t mode;
-	bool systemWide;			// the file manager also reads it from $XDG_DATA_DIRS
 };
 
-// Our files under the data folder (~/.local/share, or /usr/share for those
-// that are systemWide) and under the configuration folder (~/.config). Thunar's uca.xml is not among them:
-// it is shared with the user's other actions.
-std::vector<MenuEntryFile> DataMenuEntryFiles(const std::string& command);
-std::vector<MenuEntryFile> ConfigMenuEntryFiles(const std::string& command);
+// The package's entries, for the installed command: Nemo's action, hidden
+// while nemo-python is installed in libraryFolder, Dolphin's and
+// PCManFM-Qt's, and the Python extension for each of the four bindings.
+std::vector<MenuEntryFile> PackageMenuEntryFiles(const std::string& command,
+	const std::string& libraryFolder);
 // Relative to the configuration folder.
 extern const char kThunarActionsFile[];
 
 // Each writes or removes what it can and reports each problem as one line
 // in problems; true if there was none. Doing either twice changes nothing.
+// Install writes, for each file manager, the Python extension where its
+// binding is installed, else its own kind of entry (Nemo gets both, and
+// shows one), and nothing where a package's entry already runs the same
+// command; notes get one line for each file manager saying which.
+// What is not a regular file (or a link to one) is left alone, as a problem.
 // A user without a uca.xml of their own gets one that starts from the
 // system's, so that Thunar keeps offering its actions; removing takes the
 // file away again once it holds nothing else of the user's. A uca.xml that
-// is not well-formed XML is left as it is, as a problem. Removing also
-// takes away the folders that held our files once they are empty, up to
-// the data and configuration folders themselves.
+// is not well-formed XML is left as it is, as a problem. The folders that
+// install made are recorded beside our files; removing takes those away
+// again once they are empty, and no others.
 bool InstallMenuEntries(const MenuEntryFolders& folders, const std::string& command,
-	std::vector<std::string>* problems);
+	std::vector<std::string>* notes, std::vector<std::string>* problems);
 bool RemoveMenuEntries(const MenuEntryFolders& folders, std::vector<std::string>* problems);
 
 }	// namespace host

@@ -1,13 +1,14 @@
 #include "MenuEntryFormats.h"
 
 #include "MenuEntryQuoting.h"
+#include "PythonExtensionSource.h"
 
 namespace host {
 
 const char kMenuEntryMarker[] =
 	"# Written by kaltro --install-file-manager-entries;"
 	" kaltro --remove-file-manager-entries removes it.";
-const char kThunarActionId[] = "kaltro-file-manager-entry";
+const char kPackageEntryMarker[] = "# Installed by the kaltro package.";
 
 namespace {
 
@@ -22,16 +23,43 @@ std::string ExecLine(std::string_view command)
 
 }	// namespace
 
+// The background menu runs the script with no arguments and the folder as
+// a URI, its bytes %-escaped: awk (in every Debian) takes the escapes out.
+// The "." keeps a final line break of the name from $(...).
+constexpr char kFolderShown[] = R"sh(if [ $# -eq 0 ]; then
+	uri=${NAUTILUS_SCRIPT_CURRENT_URI:-${CAJA_SCRIPT_CURRENT_URI:-}}
+	case $uri in
+	file:///*)
+		folder=$(printf '%s\n' "${uri#file://}" | LC_ALL=C awk '
+			BEGIN { for (i = 1; i < 256; i++) byte[sprintf("%02x", i)] = sprintf("%c", i) }
+			{
+				rest = $0; out = ""
+				while ((at = index(rest, "%")) > 0) {
+					code = tolower(substr(rest, at + 1, 2))
+					if (code in byte) { out = out substr(rest, 1, at - 1) byte[code]; rest = substr(rest, at + 3) }
+					else { out = out substr(rest, 1, at); rest = substr(rest, at + 1) }
+				}
+				printf "%s.", out rest
+			}')
+		set -- "${folder%.}"
+		;;
+	esac
+fi
+)sh";
+
 std::string ScriptMenuEntry(std::string_view command)
 {
 	return std::string("#!/bin/sh\n") + kMenuEntryMarker + "\n"
+		+ kFolderShown
 		+ "exec " + ShellQuoted(command) + " -- \"$@\"\n";
 }
 
-std::string NemoMenuEntry(std::string_view command)
+std::string NemoMenuEntry(std::string_view marker, std::string_view command,
+	std::string_view hiddenBy)
 {
-	// Nemo puts each path in the quotes that Quote names.
-	return std::string(kMenuEntryMarker) + "\n"
+	// Nemo puts each path in the quotes that Quote names. A dependency
+	// with "!" hides the action while that file exists.
+	return std::string(marker) + "\n"
 		+ "[Nemo Action]\n"
 		+ "Name=" + kLabel + "\n"
 		+ "Comment=" + kComment + "\n"
@@ -39,12 +67,29 @@ std::string NemoMenuEntry(std::string_view command)
 		+ "Icon-Name=" + kIcon + "\n"
 		+ "Selection=notnone\n"
 		+ "Extensions=any;\n"
-		+ "Quote=double\n";
+		+ "Quote=double\n"
+		+ "Dependencies=!" + KeyFileEscaped(hiddenBy) + ";\n";
 }
 
-std::string DolphinMenuEntry(std::string_view command)
+std::string PythonMenuEntry(std::string_view marker, std::string_view command)
 {
-	return std::string(kMenuEntryMarker) + "\n"
+	// A Python string literal; the path is plain text, without controls.
+	std::string literal = "'";
+	for (char c : command) {
+		if (c == '\\' || c == '\'')
+			literal += '\\';
+		literal += c;
+	}
+	literal += "'";
+	std::string text = kPythonExtension;
+	text.replace(text.find("@MARKER@"), 8, marker);
+	text.replace(text.find("@KALTRO@"), 8, literal);
+	return text;
+}
+
+std::string DolphinMenuEntry(std::string_view marker, std::string_view command)
+{
+	return std::string(marker) + "\n"
 		+ "[Desktop Entry]\n"
 		+ "Type=Service\n"
 		+ "Name=Kaltro\n"
@@ -58,9 +103,9 @@ std::string DolphinMenuEntry(std::string_view command)
 		+ ExecLine(command);
 }
 
-std::string PcmanfmQtMenuEntry(std::string_view command)
+std::string PcmanfmQtMenuEntry(std::string_view marker, std::string_view command)
 {
-	return std::string(kMenuEntryMarker) + "\n"
+	return std::string(marker) + "\n"
 		+ "[Desktop Entry]\n"
 		+ "Type=Action\n"
 		+ "Name=" + kLabel + "\n"

@@ -6,6 +6,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/SAX2.h>
 
 #include <cstring>
 #include <vector>
@@ -49,12 +50,21 @@ bool IsName(const xmlChar* name, const char* expected)
 	return std::strcmp(reinterpret_cast<const char*>(name), expected) == 0;
 }
 
+// Markup that an entity holds is read while the parser stands just after
+// the ";" of its reference, where no tag ends or stands: it has no place in
+// the file.
+bool FromEntity(Reading* reading)
+{
+	long consumed = xmlByteConsumed(reading->context);
+	return consumed > 0 && static_cast<size_t>(consumed) <= reading->file.size()
+		&& reading->file[static_cast<size_t>(consumed) - 1] == ';';
+}
+
 // The offset just after what the parser has read, in the file's own bytes.
 size_t Offset(Reading* reading)
 {
 	long consumed = xmlByteConsumed(reading->context);
-	// Text from another entity has no place in the file.
-	if (reading->context->inputNr != 1 || consumed < 0
+	if (reading->context->inputNr != 1 || consumed <= 0
 		|| static_cast<size_t>(consumed) > reading->file.size()) {
 		reading->lost = true;
 		return 0;
@@ -80,6 +90,14 @@ void StartElement(void* data, const xmlChar* name, const xmlChar* /*prefix*/, co
 {
 	auto* reading = static_cast<Reading*>(data);
 	reading->depth++;
+	if (FromEntity(reading)) {
+		// Only an action of ours that an entity holds could not be taken out.
+		if (reading->depth == 2 && IsName(name, "action"))
+			reading->uniqueId.clear();
+		else if (reading->depth == 3 && IsName(name, "unique-id"))
+			reading->inUniqueId = true;
+		return;
+	}
 	if (reading->depth == 1) {
 		reading->layout->rootName = reinterpret_cast<const char*>(name);
 		reading->layout->root.begin = TagStart(reading, Offset(reading));
@@ -95,6 +113,14 @@ void EndElement(void* data, const xmlChar* name, const xmlChar* /*prefix*/, cons
 {
 	auto* reading = static_cast<Reading*>(data);
 	Layout* layout = reading->layout;
+	if (FromEntity(reading)) {
+		if (reading->depth == 3)
+			reading->inUniqueId = false;
+		else if (reading->depth == 2 && IsName(name, "action") && reading->uniqueId == kThunarActionId)
+			reading->lost = true;
+		reading->depth--;
+		return;
+	}
 	// The parser stands just after the end tag, or after "/>".
 	size_t end = Offset(reading);
 	if (reading->depth == 3 && reading->inUniqueId) {
@@ -125,6 +151,38 @@ void RecordError(void* data, xmlErrorPtr error)
 	while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
 		message.pop_back();
 	reading->layout->whyNot = "not well-formed XML at line " + std::to_string(error->line) + ": " + message;
+}
+
+// libxml2's own handlers for the entities, which want the parser context.
+xmlParserCtxtPtr Context(void* data)
+{
+	return static_cast<Reading*>(data)->context;
+}
+
+void StartDocument(void* data)
+{
+	xmlSAX2StartDocument(Context(data));
+}
+
+void InternalSubset(void* data, const xmlChar* name, const xmlChar* publicId, const xmlChar* systemId)
+{
+	xmlSAX2InternalSubset(Context(data), name, publicId, systemId);
+}
+
+void EntityDeclaration(void* data, const xmlChar* name, int type, const xmlChar* publicId,
+	const xmlChar* systemId, xmlChar* content)
+{
+	xmlSAX2EntityDecl(Context(data), name, type, publicId, systemId, content);
+}
+
+xmlEntityPtr GetEntity(void* data, const xmlChar* name)
+{
+	return xmlSAX2GetEntity(Context(data), name);
+}
+
+xmlEntityPtr GetParameterEntity(void* data, const xmlChar* name)
+{
+	return xmlSAX2GetParameterEntity(Context(data), name);
 }
 
 // Each offset the parser gave must be where the text says it is.
@@ -159,6 +217,14 @@ Layout Read(std::string_view file)
 	handler.characters = Characters;
 	handler.cdataBlock = Characters;
 	handler.serror = RecordError;
+	// The declarations of the file's own entities, kept in a document that
+	// holds nothing else; references are left as they are written. Nothing
+	// from outside the file is read: no external subset, no external entity.
+	handler.startDocument = StartDocument;
+	handler.internalSubset = InternalSubset;
+	handler.entityDecl = EntityDeclaration;
+	handler.getEntity = GetEntity;
+	handler.getParameterEntity = GetParameterEntity;
 
 	Reading reading;
 	reading.file = file;
@@ -180,6 +246,8 @@ Layout Read(std::string_view file)
 		&& reading.context->input->buf->encoder == nullptr;
 	reading.context->sax = own;
 	reading.context->userData = reading.context;
+	xmlFreeDoc(reading.context->myDoc);
+	reading.context->myDoc = nullptr;
 	xmlFreeParserCtxt(reading.context);
 
 	if (!wellFormed) {
@@ -297,3 +365,10 @@ std::string EmptyThunarActions()
 }
 
 }	// namespace host
+
+extern "C" __attribute__((visibility("default"))) const host::ThunarActionsEditor* kaltro_thunar_actions()
+{
+	static const host::ThunarActionsEditor editor = {host::WithThunarAction, host::WithoutThunarAction,
+		host::EmptyThunarActions};
+	return &editor;
+}

@@ -1,6 +1,8 @@
 // Adding our action to Thunar's uca.xml and taking it out again. The file
 // is read as XML (libxml2), so that text in comments or CDATA is never
 // taken for an element; everything but our action stays byte for byte.
+// This is a library of its own, libkaltro_thunar_actions.so, loaded only
+// when uca.xml is edited: nothing else of the command needs libxml2.
 #pragma once
 
 #include <string>
@@ -31,4 +33,18 @@ bool WithoutThunarAction(std::string_view file, std::string* result, std::string
 // from nothing.
 std::string EmptyThunarActions();
 
+// The three, as the loaded library gives them.
+struct ThunarActionsEditor {
+	bool (*with)(std::string_view file, std::string_view action, std::string* result,
+		std::string* whyNot);
+	bool (*without)(std::string_view file, std::string* result, std::string* whyNot);
+	std::string (*empty)();
+};
+
+// The library's one entry.
+#define KALTRO_THUNAR_ACTIONS_LIBRARY "libkaltro_thunar_actions.so"
+#define KALTRO_THUNAR_ACTIONS_ENTRY "kaltro_thunar_actions"
+
 }	// namespace host
+
+extern "C" const host::ThunarActionsEditor* kaltro_thunar_actions();

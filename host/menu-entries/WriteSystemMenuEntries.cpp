@@ -1,6 +1,6 @@
 // Build step: writes the system-wide file manager menu entries, which call
 // the installed command, into a staging folder laid out like $datadir.
-//   kaltro_system_menu_entries <staging folder> <installed command>
+//   kaltro_system_menu_entries <staging folder> <installed command> <binding library folder>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -14,14 +14,12 @@
 
 int main(int argc, char** argv)
 {
-	if (argc != 3) {
-		std::fprintf(stderr, "usage: %s STAGING-FOLDER INSTALLED-COMMAND\n", argv[0]);
+	if (argc != 4) {
+		std::fprintf(stderr, "usage: %s STAGING-FOLDER INSTALLED-COMMAND BINDING-LIBRARY-FOLDER\n", argv[0]);
 		return 2;
 	}
 	std::string staging = argv[1];
-	for (const host::MenuEntryFile& entry : host::DataMenuEntryFiles(argv[2])) {
-		if (!entry.systemWide)
-			continue;
+	for (const host::MenuEntryFile& entry : host::PackageMenuEntryFiles(argv[2], argv[3])) {
 		std::string path = staging + "/" + entry.path;
 		std::ofstream file;
 		std::string failed;

@@ -12,13 +12,15 @@ if(failed)
 	message(FATAL_ERROR "cmake --install failed: ${errors}")
 endif()
 
-set(libraries ${LIBDIR}/kaltro/libkaltro_kits.so ${LIBDIR}/kaltro/libkaltro_qt_display.so)
+set(libraries ${LIBDIR}/kaltro/libkaltro_kits.so ${LIBDIR}/kaltro/libkaltro_qt_display.so
+	${LIBDIR}/kaltro/libkaltro_thunar_actions.so)
 set(expected
 	${BINDIR}/kaltro
 	${LIBDIR}/kaltro/Kaltro
 	${libraries}
-	${MANDIR}/man1/kaltro.1
+	${MANDIR}/man1/kaltro.1.gz
 	${DATADIR}/nemo/actions/kaltro.nemo_action
+	${DATADIR}/nautilus-python/extensions/kaltro.py
 	${DATADIR}/kio/servicemenus/kaltro.desktop
 	${DATADIR}/file-manager/actions/kaltro.desktop)
 foreach(path ${expected})
@@ -26,8 +28,8 @@ foreach(path ${expected})
 		message(FATAL_ERROR "not installed: ${path}")
 	endif()
 endforeach()
-# Dolphin runs only executable service menus; the image also runs as a program.
-foreach(program ${BINDIR}/kaltro ${LIBDIR}/kaltro/Kaltro ${DATADIR}/kio/servicemenus/kaltro.desktop)
+# The image also runs as a program.
+foreach(program ${BINDIR}/kaltro ${LIBDIR}/kaltro/Kaltro)
 	execute_process(COMMAND test -x ${STAGE}${program} RESULT_VARIABLE failed)
 	if(failed)
 		message(FATAL_ERROR "not executable: ${program}")

@@ -3,6 +3,8 @@
 // what each starts when its file manager expands it.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,19 @@
 namespace {
 
 using namespace std::string_literals;
+
+// The command finds the library that edits uca.xml beside the kits; this
+// test program lies elsewhere, so it loads it first, by path.
+class ThunarActionsLibrary : public testing::Environment {
+public:
+	void SetUp() override
+	{
+		ASSERT_NE(dlopen(THUNAR_ACTIONS_LIBRARY, RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+	}
+};
+
+const testing::Environment* const kThunarActionsLibrary =
+	testing::AddGlobalTestEnvironment(new ThunarActionsLibrary);
 
 const char kThunarFile[] =
 	"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -248,6 +263,16 @@ protected:
 		fFolders.dataHome = fHome / ".local/share";
 		fFolders.configHome = fHome / ".config";
 		fFolders.systemConfigFolders = {fHome / "system-a", fHome / "system-b"};
+		fFolders.systemDataFolders = {fHome / "system-data"};
+		fFolders.libraryFolder = fHome / "lib";
+	}
+
+	// Installs a stand-in for the Python binding's library.
+	void InstallBinding(const std::string& library)
+	{
+		std::string path = fFolders.libraryFolder + "/" + library;
+		MakeFolders(std::filesystem::path(path).parent_path());
+		WriteWholeFile(path, "");
 	}
 
 	std::string Data(const std::string& path) const { return fFolders.dataHome + "/" + path; }
@@ -256,7 +281,8 @@ protected:
 	bool Install(const std::string& command = "/usr/bin/kaltro")
 	{
 		fProblems.clear();
-		return host::InstallMenuEntries(fFolders, command, &fProblems);
+		fNotes.clear();
+		return host::InstallMenuEntries(fFolders, command, &fNotes, &fProblems);
 	}
 
 	bool Remove()
@@ -268,6 +294,7 @@ protected:
 	TemporaryFolder fHome;
 	host::MenuEntryFolders fFolders;
 	std::vector<std::string> fProblems;
+	std::vector<std::string> fNotes;
 };
 
 }	// namespace
@@ -420,6 +447,39 @@ TEST(ThunarActions, TextThatOnlyLooksLikeElementsIsLeftAlone)
 	EXPECT_EQ(Without(twice), head + theirs + tail);
 }
 
+// A file may declare entities of its own: they stay as written. An
+// external one is never read (its file here is not even XML).
+TEST(ThunarActions, EntitiesAreKeptAsWrittenAndExternalOnesNeverRead)
+{
+	TemporaryFolder folder;
+	WriteWholeFile(folder / "secret", "<broken");
+	std::string ours = host::ThunarMenuEntry("/usr/bin/kaltro");
+	const std::string theirs = "<action><name>&terminal; here</name><command>&terminal;</command></action>\n";
+	struct Case {
+		const char* what;
+		std::string head;
+		std::string body;
+	} cases[] = {
+		{"an internal entity", "<!DOCTYPE actions [\n<!ENTITY terminal \"exo-open --launch TerminalEmulator\">\n]>\n",
+			theirs},
+		{"an entity that holds markup", "<!DOCTYPE actions [<!ENTITY terminal \"<b>x</b>\">]>\n", theirs},
+		{"an external entity", "<!DOCTYPE actions [<!ENTITY terminal SYSTEM \"file://" + folder / "secret" + "\">]>\n",
+			theirs},
+		{"an external subset", "<!DOCTYPE actions SYSTEM \"file://" + folder / "secret" + "\">\n",
+			"<action><name>x</name></action>\n"},
+	};
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.what);
+		const std::string start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + test.head + "<actions>\n" + test.body;
+		const std::string file = start + "</actions>\n";
+		std::string with;
+		std::string whyNot;
+		ASSERT_TRUE(host::WithThunarAction(file, ours, &with, &whyNot)) << whyNot;
+		EXPECT_EQ(with, start + ours + "\n</actions>\n");
+		EXPECT_EQ(Without(with), file);
+	}
+}
+
 TEST(ThunarActions, AFileThatCannotBeReadIsRefusedBothWays)
 {
 	struct Case {
@@ -454,14 +514,14 @@ TEST(UserMenuEntryFolders, FollowTheXdgVariablesWhenAbsolute)
 		host::MenuEntryFolders folders;
 	} cases[] = {
 		{{{"HOME", "/home/u"}},
-			{"/home/u/.local/share", "/home/u/.config", {"/etc/xdg"}}},
+			{"/home/u/.local/share", "/home/u/.config", {"/etc/xdg"}, {"/usr/local/share", "/usr/share"}, ""}},
 		{{{"HOME", "/home/u"}, {"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"},
-			{"XDG_CONFIG_DIRS", "/x:relative::/y"}},
-			{"/d", "/c", {"/x", "/y"}}},
+			{"XDG_CONFIG_DIRS", "/x:relative::/y"}, {"XDG_DATA_DIRS", "/s/:/t"}},
+			{"/d", "/c", {"/x", "/y"}, {"/s", "/t"}, ""}},
 		{{{"HOME", "/home/u"}, {"XDG_DATA_HOME", "relative"}, {"XDG_CONFIG_HOME", ""}},
-			{"/home/u/.local/share", "/home/u/.config", {"/etc/xdg"}}},
+			{"/home/u/.local/share", "/home/u/.config", {"/etc/xdg"}, {"/usr/local/share", "/usr/share"}, ""}},
 	};
-	const char* names[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"};
+	const char* names[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"};
 	std::map<std::string, std::optional<std::string>> saved;
 	for (const char* name : names)
 		saved[name] = std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt;
@@ -476,6 +536,8 @@ TEST(UserMenuEntryFolders, FollowTheXdgVariablesWhenAbsolute)
 		EXPECT_EQ(folders.dataHome, test.folders.dataHome);
 		EXPECT_EQ(folders.configHome, test.folders.configHome);
 		EXPECT_EQ(folders.systemConfigFolders, test.folders.systemConfigFolders);
+		EXPECT_EQ(folders.systemDataFolders, test.folders.systemDataFolders);
+		EXPECT_EQ(folders.libraryFolder.rfind("/usr/lib", 0), 0u) << folders.libraryFolder;
 	}
 	for (const auto& [name, value] : saved) {
 		if (value)
@@ -560,7 +622,8 @@ TEST_F(MenuEntries, InstallingTwiceChangesNothingAndRemovingLeavesNothingOfOurs)
 
 	ASSERT_TRUE(Install()) << testing::PrintToString(fProblems);
 	std::map<std::string, FileState> installed = FilesUnder(fHome.Path());
-	EXPECT_EQ(installed.size(), before.size() + 5);
+	// Five entries, Nemo's extension and the record of the folders made.
+	EXPECT_EQ(installed.size(), before.size() + 7);
 	EXPECT_EQ(installed[Data("nautilus/scripts/Their script")], before[Data("nautilus/scripts/Their script")]);
 	std::string uca = ReadWholeFile(Config("Thunar/uca.xml"));
 	EXPECT_NE(uca.find("Open Terminal Here"), std::string::npos);
@@ -632,21 +695,157 @@ TEST_F(MenuEntries, WhatIsNotOursIsLeftAsItIs)
 	EXPECT_NE(fProblems.back().find("is not plain UTF-8 text"), std::string::npos);
 }
 
+// A FIFO in place of a file would wait for a writer forever, a device might
+// never end: only regular files (and links to them) are read.
+TEST_F(MenuEntries, WhatIsNotARegularFileIsLeftAlone)
+{
+	MakeFolders(Config("Thunar"));
+	ASSERT_EQ(mkfifo(Config("Thunar/uca.xml").c_str(), 0600), 0);
+	MakeFolders(Data("nemo/actions"));
+	ASSERT_EQ(symlink("/dev/zero", Data("nemo/actions/kaltro.nemo_action").c_str()), 0);
+	for (bool installing : {true, false}) {
+		SCOPED_TRACE(installing ? "install" : "remove");
+		EXPECT_FALSE(installing ? Install() : Remove());
+		ASSERT_EQ(fProblems.size(), 2u) << testing::PrintToString(fProblems);
+		EXPECT_EQ(fProblems[0], "'" + Data("nemo/actions/kaltro.nemo_action")
+			+ "' is not a regular file; left as it is");
+		EXPECT_EQ(fProblems[1], "'" + Config("Thunar/uca.xml") + "' is not a regular file; left as it is");
+		struct stat info;
+		ASSERT_EQ(lstat(Config("Thunar/uca.xml").c_str(), &info), 0);
+		EXPECT_TRUE(S_ISFIFO(info.st_mode));
+		ASSERT_EQ(lstat(Data("nemo/actions/kaltro.nemo_action").c_str(), &info), 0);
+		EXPECT_TRUE(S_ISLNK(info.st_mode));
+	}
+}
+
+// Install records the folders it made; removing takes away those alone,
+// never one that was there before, even empty.
+TEST_F(MenuEntries, RemovingTakesAwayOnlyTheFoldersInstallMade)
+{
+	for (const std::string& folder : {Data("nemo/actions"), Data("kio"), Config("caja"), Config("Thunar")})
+		MakeFolders(folder);
+	std::set<std::string> before = FoldersUnder(fHome.Path());
+	ASSERT_TRUE(Install()) << testing::PrintToString(fProblems);
+	ASSERT_TRUE(Install()) << testing::PrintToString(fProblems);
+	EXPECT_TRUE(Exists(Data("kio/servicemenus")));
+	EXPECT_TRUE(Exists(Config("caja/scripts")));
+	ASSERT_TRUE(Remove()) << testing::PrintToString(fProblems);
+	EXPECT_EQ(FoldersUnder(fHome.Path()), before);
+	EXPECT_TRUE(FilesUnder(fHome.Path()).empty());
+
+	// A folder made then that now holds the user's files stays.
+	ASSERT_TRUE(Install());
+	WriteWholeFile(Data("nautilus/scripts/Theirs"), "");
+	ASSERT_TRUE(Remove()) << testing::PrintToString(fProblems);
+	EXPECT_TRUE(Exists(Data("nautilus/scripts/Theirs")));
+	EXPECT_FALSE(Exists(Data("kio/servicemenus")));
+}
+
+// Where a file manager's Python binding is installed, it gets the extension
+// in place of its own entry (Nemo keeps its action, which hides itself);
+// where the package's entry runs the same command, the user gets none.
+TEST_F(MenuEntries, EachFileManagerGetsOneKaltroEntry)
+{
+	const std::vector<std::string> plain = {Data("nautilus/scripts/Kaltro..."),
+		Data("nemo/actions/kaltro.nemo_action"), Config("caja/scripts/Kaltro..."),
+		Data("kio/servicemenus/kaltro.desktop"), Data("file-manager/actions/kaltro.desktop")};
+	const std::vector<std::string> extensions = {Data("nautilus-python/extensions/kaltro.py"),
+		Data("nemo-python/extensions/kaltro.py"), Data("caja-python/extensions/kaltro.py"),
+		Data("thunarx-python/extensions/kaltro.py")};
+	auto ourThunarAction = [&] {
+		return Exists(Config("Thunar/uca.xml"))
+			&& ReadWholeFile(Config("Thunar/uca.xml")).find(host::kThunarActionId) != std::string::npos;
+	};
+
+	ASSERT_TRUE(Install()) << testing::PrintToString(fProblems);
+	for (const std::string& path : plain)
+		EXPECT_TRUE(Exists(path)) << path;
+	EXPECT_TRUE(ourThunarAction());
+	EXPECT_FALSE(Exists(extensions[0]));
+	EXPECT_TRUE(Exists(extensions[1]));
+	ASSERT_EQ(fNotes.size(), 6u);
+	EXPECT_EQ(fNotes[0], "GNOME Files: an entry that is handed the files as arguments, which a large"
+		" selection overflows; install python3-nautilus and run this again");
+
+	// Thunar's binding without the typelib loads nothing: its action stays.
+	for (const char* library : {"nautilus/extensions-4/libnautilus-python.so",
+			"girepository-1.0/Nautilus-4.0.typelib", "nemo/extensions-3.0/libnemo-python.so",
+			"girepository-1.0/Nemo-3.0.typelib", "caja/extensions-2.0/libcaja-python.so",
+			"girepository-1.0/Caja-2.0.typelib", "thunarx-3/thunarx-python.so"})
+		InstallBinding(library);
+	ASSERT_TRUE(Install()) << testing::PrintToString(fProblems);
+	EXPECT_TRUE(ourThunarAction());
+	EXPECT_FALSE(Exists(extensions[3]));
+	InstallBinding("girepository-1.0/Thunarx-3.0.typelib");
+	ASSERT_TRUE(Install()) << testing::PrintToString(fProblems);
+	for (const std::string& path : extensions)
+		EXPECT_TRUE(Exists(path)) << path;
+	EXPECT_FALSE(Exists(plain[0]));
+	EXPECT_TRUE(Exists(plain[1]));
+	EXPECT_FALSE(Exists(plain[2]));
+	EXPECT_FALSE(ourThunarAction());
+	EXPECT_EQ(fNotes[2], "Caja: a Python extension, which takes any number of files");
+	std::string nemo = ParseKeyFile(ReadWholeFile(plain[1]))["Nemo Action"]["Dependencies"];
+	EXPECT_EQ(nemo, "!" + fFolders.libraryFolder + "/nemo/extensions-3.0/libnemo-python.so;");
+
+	// The package's entries, for /usr/bin/kaltro.
+	for (const host::MenuEntryFile& file : host::PackageMenuEntryFiles("/usr/bin/kaltro", fFolders.libraryFolder)) {
+		MakeFolders(std::filesystem::path(fHome / "system-data/" + file.path).parent_path());
+		WriteWholeFile(fHome / "system-data/" + file.path, file.text);
+	}
+	ASSERT_TRUE(Install("/opt/kaltro/bin/kaltro")) << testing::PrintToString(fProblems);
+	EXPECT_TRUE(Exists(plain[3]));
+	ASSERT_TRUE(Install("/usr/bin/kaltro")) << testing::PrintToString(fProblems);
+	EXPECT_EQ(FilesUnder(fFolders.dataHome).size(), 1u) << "only the record of the folders made";
+	EXPECT_FALSE(Exists(Config("Thunar/uca.xml")));
+	EXPECT_EQ(fNotes[1], "Nemo: the installed package's entry runs /usr/bin/kaltro already; none written");
+	EXPECT_EQ(fNotes[4], "Dolphin: the installed package's entry runs /usr/bin/kaltro already; none written");
+
+	// Without the binding the package's extension does nothing: Caja's
+	// script comes back.
+	std::filesystem::remove_all(fFolders.libraryFolder + "/caja");
+	ASSERT_TRUE(Install("/usr/bin/kaltro")) << testing::PrintToString(fProblems);
+	EXPECT_TRUE(Exists(plain[2]));
+	EXPECT_FALSE(Exists(plain[0]));
+	ASSERT_TRUE(Remove()) << testing::PrintToString(fProblems);
+	EXPECT_TRUE(FilesUnder(fFolders.dataHome).empty());
+	EXPECT_TRUE(FilesUnder(fFolders.configHome).empty());
+}
+
 TEST(SystemMenuEntries, TheBuildWritesThoseThatFileManagersReadSystemWide)
 {
 	std::map<std::string, FileState> files = FilesUnder(SYSTEM_MENU_ENTRIES);
 	std::vector<std::string> names;
 	for (const auto& [path, state] : files)
 		names.push_back(path.substr(std::strlen(SYSTEM_MENU_ENTRIES) + 1));
-	EXPECT_EQ(names, (std::vector<std::string>{"file-manager/actions/kaltro.desktop",
-		"kio/servicemenus/kaltro.desktop", "nemo/actions/kaltro.nemo_action"}));
+	EXPECT_EQ(names, (std::vector<std::string>{"caja-python/extensions/kaltro.py",
+		"file-manager/actions/kaltro.desktop", "kio/servicemenus/kaltro.desktop",
+		"nautilus-python/extensions/kaltro.py", "nemo-python/extensions/kaltro.py",
+		"nemo/actions/kaltro.nemo_action", "thunarx-python/extensions/kaltro.py"}));
 	for (const auto& [path, state] : files) {
+		SCOPED_TRACE(path);
+		// dpkg owns them: nothing says that a command wrote them, and none
+		// need be executable.
+		EXPECT_EQ(state.text.find(host::kMenuEntryMarker), std::string::npos);
+		EXPECT_EQ(state.text.rfind(std::string(host::kPackageEntryMarker) + "\n", 0), 0u);
+		EXPECT_EQ(state.mode, 0644u);
+		if (path.ends_with(".py")) {
+			size_t line = state.text.find("\nKALTRO = '/");
+			ASSERT_NE(line, std::string::npos);
+			EXPECT_EQ(state.text.substr(state.text.find('\n', line + 1) - 12, 12), "/bin/kaltro'");
+			continue;
+		}
 		std::string exec = ExecOf(ParseKeyFile(state.text));
 		std::vector<std::string> arguments = ExpandExec(exec, {"/f"});
 		ASSERT_EQ(arguments.size(), 3u) << path;
 		EXPECT_EQ(arguments[0].substr(arguments[0].size() - 11), "/bin/kaltro");
 		EXPECT_EQ(arguments[0][0], '/');
 	}
+	// Nemo's action gives way to the extension while nemo-python is there.
+	std::string nemo = ParseKeyFile(files[SYSTEM_MENU_ENTRIES "/nemo/actions/kaltro.nemo_action"].text)
+		["Nemo Action"]["Dependencies"];
+	EXPECT_EQ(nemo.rfind("!/usr/lib", 0), 0u) << nemo;
+	EXPECT_TRUE(nemo.ends_with("/nemo/extensions-3.0/libnemo-python.so;")) << nemo;
 }
 
 // Each entry, expanded the way its file manager expands it, starts the
@@ -677,11 +876,12 @@ TEST(FileManagerHookUps, EachEntryHandsTheSelectionToKaltroWhole)
 		{"XDG_CONFIG_DIRS", root / "no-system"}, {"QT_QPA_PLATFORM", "offscreen"},
 		{"KALTRO_TEST_RECORD", root / "record"},
 	};
-	Subprocess install;
-	install.arguments = {bin + "/kaltro", "--install-file-manager-entries"};
-	install.environment = environment;
-	Subprocess::Result installed = install.Run();
-	ASSERT_EQ(installed.exitStatus, 0) << installed.errors;
+	// The entries that a machine without the Python bindings gets.
+	host::MenuEntryFolders folders = {home + "/.local/share", home + "/.config", {root / "no-system"},
+		{root / "no-system"}, root / "no-bindings"};
+	std::vector<std::string> notes, problems;
+	ASSERT_TRUE(host::InstallMenuEntries(folders, bin + "/kaltro", &notes, &problems))
+		<< testing::PrintToString(problems);
 
 	struct Launch {
 		const char* fileManager;
@@ -716,9 +916,114 @@ TEST(FileManagerHookUps, EachEntryHandsTheSelectionToKaltroWhole)
 		EXPECT_EQ(record.fields["working-folder"], files);
 	}
 
-	Subprocess remove = install;
-	remove.arguments[1] = "--remove-file-manager-entries";
+	// From the background menu, with nothing selected, GNOME Files and
+	// Caja give the folder shown as a URI: it becomes the one entry, as with
+	// Thunar's background action.
+	std::string shown = "100% \xc3\xbc 'q'\nx";
+	MakeFolders(files + "/" + shown);
+	std::string uri = "file://";
+	for (unsigned char c : files + "/" + shown) {
+		char escaped[4];
+		std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+		uri += std::isalnum(c) || c == '/' ? std::string(1, static_cast<char>(c)) : escaped;
+	}
+	for (const char* variable : {"NAUTILUS_SCRIPT_CURRENT_URI", "CAJA_SCRIPT_CURRENT_URI"}) {
+		SCOPED_TRACE(variable);
+		unlink((root / "record").c_str());
+		Subprocess run;
+		run.arguments = {home + (variable[0] == 'N' ? "/.local/share/nautilus/scripts/Kaltro..."
+			: "/.config/caja/scripts/Kaltro...")};
+		run.workingFolder = files + "/" + shown;
+		run.environment = environment;
+		run.environment.push_back({variable, uri});
+		Subprocess::Result result = run.Run();
+		EXPECT_EQ(result.exitStatus, 0) << result.errors;
+		EXPECT_EQ(ReadAddOnRecord(root / "record").refs, std::vector<std::string>{files + "|" + shown});
+	}
+
+	Subprocess remove;
+	remove.arguments = {bin + "/kaltro", "--remove-file-manager-entries"};
+	remove.environment = environment;
 	Subprocess::Result removed = remove.Run();
 	EXPECT_EQ(removed.exitStatus, 0) << removed.errors;
 	EXPECT_TRUE(FilesUnder(home).empty());
+}
+
+// The Python extension, loaded with a stand-in for each binding's module,
+// hands a selection of 100,000 files to kaltro through the pipe, whole and
+// in the file manager's order, and the folder shown from the background
+// menu.
+TEST(PythonExtension, EachBindingHandsKaltroTheWholeSelectionInOrder)
+{
+	TemporaryFolder root;
+	std::string bin = root / "bin";
+	InstallCommandWithTestImage(bin);
+	std::string files = root / "files";
+	MakeFolders(files);
+	// The file manager's order, not the folder's; names of every kind.
+	std::vector<std::string> names;
+	for (int index = 99'999; index >= 0; index--)
+		names.push_back("photo-" + std::to_string(index) + ".jpg");
+	for (const char* name : {"with space", "new\nline", "it's \"q\"", "$(x) `y` \\z", "-dash", "ü\xff"})
+		names.insert(names.begin() + 500, name);
+	std::string list;
+	std::vector<std::string> expected;
+	for (const std::string& name : names) {
+		int fd = open((files + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+		ASSERT_GE(fd, 0) << name;
+		close(fd);
+		list += files + "/" + name + '\0';
+		expected.push_back(files + "|" + name);
+	}
+	WriteWholeFile(root / "list", list);
+
+	// The extension that install writes where each binding is.
+	std::string home = root / "home";
+	host::MenuEntryFolders folders = {home + "/data", home + "/config", {}, {}, root / "lib"};
+	struct Binding {
+		const char* module;
+		const char* library;
+		const char* extension;
+	} bindings[] = {
+		{"Nautilus", "nautilus/extensions-4/libnautilus-python.so", "nautilus-python/extensions/kaltro.py"},
+		{"Nemo", "nemo/extensions-3.0/libnemo-python.so", "nemo-python/extensions/kaltro.py"},
+		{"Caja", "caja/extensions-2.0/libcaja-python.so", "caja-python/extensions/kaltro.py"},
+		{"Thunarx", "thunarx-3/thunarx-python.so", "thunarx-python/extensions/kaltro.py"},
+	};
+	MakeFolders(folders.libraryFolder + "/girepository-1.0");
+	for (const Binding& binding : bindings) {
+		MakeFolders(std::filesystem::path(folders.libraryFolder + "/" + binding.library).parent_path());
+		WriteWholeFile(folders.libraryFolder + "/" + binding.library, "");
+	}
+	for (const char* typelib : {"Nautilus-4.0", "Nemo-3.0", "Caja-2.0", "Thunarx-3.0"})
+		WriteWholeFile(folders.libraryFolder + "/girepository-1.0/" + typelib + ".typelib", "");
+	std::vector<std::string> notes, problems;
+	ASSERT_TRUE(host::InstallMenuEntries(folders, bin + "/kaltro", &notes, &problems))
+		<< testing::PrintToString(problems);
+
+	std::string python = FindProgram("python3");
+	ASSERT_NE(python, "");
+	for (const Binding& binding : bindings) {
+		SCOPED_TRACE(binding.module);
+		for (bool background : {false, true}) {
+			unlink((root / "record").c_str());
+			Subprocess run;
+			run.arguments = {python, STAND_IN, folders.dataHome + "/" + binding.extension, binding.module};
+			if (background)
+				run.arguments.insert(run.arguments.end(), {"--background", files});
+			else
+				run.arguments.push_back(root / "list");
+			run.environment = {{"KALTRO_TEST_RECORD", root / "record"}, {"QT_QPA_PLATFORM", "offscreen"}};
+			Subprocess::Result result = run.Run();
+			ASSERT_EQ(result.exitStatus, 0) << result.errors;
+			AddOnRecord record = ReadAddOnRecord(root / "record");
+			if (background) {
+				EXPECT_EQ(record.refs, std::vector<std::string>{root.Path() + "|files"});
+				continue;
+			}
+			ASSERT_EQ(record.refs.size(), expected.size());
+			EXPECT_TRUE(record.refs == expected);
+			EXPECT_EQ(record.fields["working-folder"], files);
+		}
+	}
 }

@@ -3,7 +3,8 @@
 # its control fields, the packages it depends on (those of its libraries,
 # and Qt's two platform plugins, which are loaded by name), its exact
 # contents, and that the unpacked files run and find one another where
-# they lie. Installs nothing.
+# they lie; then lintian, on which any error or warning fails. Installs
+# nothing.
 #   check-package.sh SOURCE-FOLDER TREE JOBS VERSION SUMMARY QT-PLUGIN-FOLDER
 set -eu
 source=$1 tree=$2 jobs=$3 version=$4 summary=$5 plugins=$6
@@ -44,6 +45,12 @@ for plugin in libqxcb.so libqwayland-generic.so; do
 	needs "$owner" "Qt's platform plugin $plugin"
 done
 echo "$depends" | grep -q -- '-dev$' && fail "Depends names a development package: $(field Depends)"
+# The Python bindings that lift the argument limit are suggested.
+[ "$(field Suggests)" = "python3-nautilus, nemo-python, python3-caja, thunarx-python, gir1.2-thunarx-3.0" ] \
+	|| fail "Suggests: $(field Suggests)"
+# No maintainer scripts: the private libraries need no ldconfig.
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -Eq 'postinst|postrm|preinst|prerm' \
+	&& fail "maintainer scripts: $(dpkg-deb --ctrl-tarfile "$deb" | tar -t | tr '\n' ' ')"
 
 # Exactly these files, with these modes and owners.
 listing=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort)
@@ -52,10 +59,17 @@ expected=$(sort <<'EOF'
 -rwxr-xr-x root/root ./usr/lib/kaltro/Kaltro
 -rw-r--r-- root/root ./usr/lib/kaltro/libkaltro_kits.so
 -rw-r--r-- root/root ./usr/lib/kaltro/libkaltro_qt_display.so
--rw-r--r-- root/root ./usr/share/man/man1/kaltro.1
+-rw-r--r-- root/root ./usr/lib/kaltro/libkaltro_thunar_actions.so
+-rw-r--r-- root/root ./usr/share/doc/kaltro/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/kaltro/copyright
+-rw-r--r-- root/root ./usr/share/man/man1/kaltro.1.gz
 -rw-r--r-- root/root ./usr/share/nemo/actions/kaltro.nemo_action
--rwxr-xr-x root/root ./usr/share/kio/servicemenus/kaltro.desktop
+-rw-r--r-- root/root ./usr/share/kio/servicemenus/kaltro.desktop
 -rw-r--r-- root/root ./usr/share/file-manager/actions/kaltro.desktop
+-rw-r--r-- root/root ./usr/share/nautilus-python/extensions/kaltro.py
+-rw-r--r-- root/root ./usr/share/nemo-python/extensions/kaltro.py
+-rw-r--r-- root/root ./usr/share/caja-python/extensions/kaltro.py
+-rw-r--r-- root/root ./usr/share/thunarx-python/extensions/kaltro.py
 EOF
 )
 [ "$listing" = "$expected" ] || fail "the package holds:
@@ -74,6 +88,15 @@ for entry in nemo/actions/kaltro.nemo_action kio/servicemenus/kaltro.desktop fil
 	grep -qx 'Exec=/usr/bin/kaltro -- %F' "$unpacked/usr/share/$entry" \
 		|| fail "$entry: $(grep '^Exec=' "$unpacked/usr/share/$entry")"
 done
+for binding in nautilus nemo caja thunarx; do
+	grep -qx "KALTRO = '/usr/bin/kaltro'" "$unpacked/usr/share/$binding-python/extensions/kaltro.py" \
+		|| fail "the $binding extension does not run /usr/bin/kaltro"
+done
+# dpkg owns these files: none says that a command wrote it.
+grep -rl 'Written by kaltro' "$unpacked/usr/share" && fail "package files claim to be written by kaltro"
+# The man page names the add-on image where the package puts it.
+zcat "$unpacked/usr/share/man/man1/kaltro.1.gz" | grep -qx '\.B /usr/lib/kaltro/Kaltro' \
+	|| fail "the man page does not name /usr/lib/kaltro/Kaltro"
 # Each file finds the kits beside it, wherever the package is unpacked,
 # and nothing names the tree it was built in.
 for file in usr/bin/kaltro usr/lib/kaltro/Kaltro usr/lib/kaltro/libkaltro_qt_display.so; do
@@ -82,4 +105,19 @@ done
 grep -rlF "$tree" "$unpacked" && fail "files name the build tree $tree"
 [ "$("$unpacked/usr/bin/kaltro" --version)" = "kaltro $version" ] || fail "the unpacked command does not run"
 rm -rf "$unpacked" "$tree/md5sums-files"
+
+# Debian's own checks, and of the informational ones those of the
+# hardening flags that it tells for sure (its fortify check also fires on a
+# program that calls __memcpy_chk, so fortify is checked here: each program
+# and library calls a fortified function).
+lintian --version >/dev/null 2>&1 || fail "lintian is missing: scripts/install-deps package"
+report=$(lintian --info --display-info --fail-on error,warning "$deb" 2>&1) || fail "lintian:
+$report"
+echo "$report" | grep -E '^I: kaltro: hardening-no-(bindnow|relro|pie)' && fail "lintian: hardening tags"
+dpkg-deb -x "$deb" "$unpacked"
+for file in usr/bin/kaltro usr/lib/kaltro/Kaltro usr/lib/kaltro/libkaltro_kits.so usr/lib/kaltro/libkaltro_qt_display.so; do
+	nm -D --undefined-only "$unpacked/$file" | grep -q '__[a-z_]*_chk@' || fail "$file calls no fortified function"
+	readelf -d "$unpacked/$file" | grep -q 'FLAGS.*BIND_NOW' || fail "$file is not linked with -z now"
+done
+rm -rf "$unpacked"
 echo "ok: $deb"
