@@ -120,14 +120,9 @@ int UseSelection(const CommandLine& line, ErrorReport* errors)
 		return kExitFailure;
 
 	image.ProcessRefs()(folder, &selection, nullptr);
-
-	// The window has closed and nothing more will be shown, but the display
-	// thread may still be deep in Qt's own work: a save panel that listed a
-	// folder of a million files goes on sorting it for minutes. Waiting for
-	// it would keep the command from ending, so the process ends here,
-	// without exit's teardown, which would meet that thread.
-	std::fflush(nullptr);
-	std::_Exit(0);
+	// The window has closed; main's display session ends the display
+	// thread as main returns, and reports it if it does not end in time.
+	return 0;
 }
 
 int ChangeMenuEntries(HostAction action, ErrorReport* errors)
