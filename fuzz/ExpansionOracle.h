@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "TemplateExpansion.h"
+
 namespace oracle {
 
 // Reads one escaped value from the front of text, as the shell reads
@@ -44,6 +46,15 @@ bool StartsWord(std::string_view tmpl, size_t at);
 //   "echo %N # %F", leaf "x\ny", line "echo 1 # x\ny" -> wrong: the comment ends early
 std::string CheckLine(std::string_view tmpl, std::string_view folder, std::string_view leaf, int32_t index,
 	std::string_view line);
+
+// Empty when refusing this entry is right: the lexer puts a placeholder of
+// the refused kind where it does not follow the template (or in double
+// quotes in backquotes in double quotes, for a value with a byte from 0x80
+// up), the refusal names that value, and the value is not one that reads
+// as itself anywhere: letters, digits and "_.,+@:/-" with neither "-"
+// first nor the look of a number, a name or a reserved word.
+std::string CheckRefusal(std::string_view tmpl, std::string_view folder, std::string_view leaf, int32_t index,
+	const Refusal& refusal);
 
 // Empty when escaped reads back to exactly value and is at most three bytes
 // per byte of value.

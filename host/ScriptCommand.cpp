@@ -84,7 +84,12 @@ int WriteToStandardOutput(const CommandLine& line, RefMaker* refs, const BMessag
 		return kExitFailure;
 	}
 	StandardOutput out;
-	status_t status = WriteScriptText(out, &selection, line.scriptTemplate->c_str(), PathOf(folder));
+	std::optional<Refusal> refusal;
+	status_t status = WriteScriptText(out, &selection, line.scriptTemplate->c_str(), PathOf(folder), &refusal);
+	if (refusal) {
+		errors->Add(RefusalText(*refusal));
+		return kExitFailure;
+	}
 	if (status == B_OK)
 		status = out.Flush();
 	if (status != B_OK) {
@@ -117,6 +122,9 @@ int Report(const SaveResult& saved, const std::string& output, ErrorReport* erro
 			break;
 		case SaveOutcome::CannotRun:
 			errors->Add("cannot start /bin/sh on '" + output + "'; the script is written");
+			break;
+		case SaveOutcome::Refused:
+			errors->Add(saved.refusal);
 			break;
 	}
 	return kExitFailure;

@@ -19,8 +19,21 @@ constexpr OutcomeAlert kAlerts[] = {
 
 }	// namespace
 
+void ShowSaveOutcome(const SaveResult& result)
+{
+	if (result.outcome == SaveOutcome::Refused) {
+		ShowAlert("About...", result.refusal.c_str(), B_WARNING_ALERT);
+		return;
+	}
+	ShowSaveOutcome(result.outcome);
+}
+
 void ShowSaveOutcome(SaveOutcome outcome)
 {
+	if (outcome == SaveOutcome::Refused) {
+		ShowAlert("About...", "The template holds a form in which the name cannot be quoted safely.", B_WARNING_ALERT);
+		return;
+	}
 	for (const OutcomeAlert& alert : kAlerts) {
 		if (alert.outcome == outcome) {
 			ShowAlert("About...", alert.text, alert.kind);

@@ -15,6 +15,7 @@ enum class SaveOutcome {
 	NoTarget,			// nothing done: the request names no folder or no name
 	CannotCreate,		// nothing done: no file can be made under the name
 	CannotWrite,		// a write, the flush or the rename failed; the name holds what it held
+	Refused,			// nothing done: a value stands where no form can quote it (refusal)
 };
 
 struct SaveResult {
@@ -24,6 +25,8 @@ struct SaveResult {
 	std::string scriptPath;
 	// What CannotCreate or CannotWrite ran into; B_OK for the others.
 	status_t status = B_OK;
+	// Refused: which form, and which entry's value (RefusalText).
+	std::string refusal{};
 };
 
 // The one table from outcomes to alerts, each titled "About..." with the
@@ -32,6 +35,8 @@ struct SaveResult {
 //   CannotCreate   warning  "Can't create script file"
 //   CannotWrite    warning  "Can't write script file"
 //   CannotRun      warning  "Can't run script"
+//   Refused        warning  the result's refusal text
 //   the others     nothing
 // Blocks until the alert is dismissed; any thread but the display's.
 void ShowSaveOutcome(SaveOutcome outcome);
+void ShowSaveOutcome(const SaveResult& result);

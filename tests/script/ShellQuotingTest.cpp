@@ -220,7 +220,21 @@ TEST_P(ShellQuotingTest, EachNameArrivesAsItsTextInEveryPlace)
 {
 	const ShellRun& run = GetParam();
 	TempFolder folder("kaltro shells $x 'q' \"d\" `b` \\ {a,b} -\n");
-	const std::vector<std::string> names = HostileNames();
+	// In double quotes in backquotes in double quotes, a name ending in a
+	// byte from 0x80 up cannot stand before the template's backslash: in
+	// GBK that byte would take the backslash. Only those are refused.
+	std::vector<std::string> names;
+	const TemplateExpander expander(Template(), folder.Path());
+	for (const std::string& name : HostileNames()) {
+		std::string line;
+		Refusal refusal;
+		if (expander.AppendLine(line, name, 1, &refusal)) {
+			names.push_back(name);
+			continue;
+		}
+		EXPECT_EQ(refusal.form, HidingForm::TwoByteCharacter) << Show(name);
+		EXPECT_GE(static_cast<unsigned char>(name.back()), 0x80) << Show(name);
+	}
 	std::vector<entry_ref> refs;
 	for (const std::string& name : names) {
 		WriteFile(folder.PathOf(name), "");
@@ -229,7 +243,8 @@ TEST_P(ShellQuotingTest, EachNameArrivesAsItsTextInEveryPlace)
 
 	BMessage request = SaveRequest(folder.Ref(), "script.sh");
 	BMessage selection = Selection(refs);
-	ASSERT_EQ(SaveScript(&request, &selection, Template().c_str(), false).outcome, SaveOutcome::Written);
+	const SaveResult saved = SaveScript(&request, &selection, Template().c_str(), false);
+	ASSERT_EQ(saved.outcome, SaveOutcome::Written) << saved.refusal;
 
 	ProgramRun shell;
 	shell.program = run.shell.program;
