@@ -378,7 +378,7 @@ std::string CheckRefusal(std::string_view tmpl, std::string_view folder, std::st
 
 std::string CheckEscaped(std::string_view value, std::string_view escaped)
 {
-	if (escaped.size() > 3 * value.size())
+	if (escaped.size() > 4 * value.size() + 2)
 		return "escaped form of " + std::to_string(escaped.size()) + " bytes for " + std::to_string(value.size());
 	size_t consumed = 0;
 	std::string error;
@@ -408,11 +408,11 @@ size_t LineBound(std::string_view tmpl, size_t folderLength, size_t leafLength)
 			if (!IsPlaceholderAt(tmpl, i))
 				continue;
 			if (IsLeafAt(tmpl, i))
-				bound += 3 * leafLength + 2;
+				bound += 4 * leafLength + 2;
 			else if (IsIndexAt(tmpl, i))
 				bound += 3 * kIndexDigits + 2;
 			else
-				bound += 3 * folderLength;
+				bound += 4 * folderLength + 2;
 			i++;
 		}
 		return bound;
@@ -423,8 +423,8 @@ size_t LineBound(std::string_view tmpl, size_t folderLength, size_t leafLength)
 		const size_t n = token.value == kLeaf ? leafLength : token.value == kFolder ? folderLength : kIndexDigits;
 		size_t most = 0;
 		switch (token.place) {
-			case Place::Unquoted: most = 3 * n + 2; break;
-			case Place::AfterBackslash: most = 3 * n + 3; break;
+			case Place::Unquoted: most = 4 * n + 2; break;
+			case Place::AfterBackslash: most = 4 * n + 3; break;
 			case Place::DoubleQuoted: most = 2 * n + 2; break;
 			case Place::AfterBackslashInDoubleQuotes: most = 2 * n + 1; break;
 			case Place::SingleQuoted: most = 4 * n + 2; break;

@@ -56,8 +56,8 @@ std::string CheckLine(std::string_view tmpl, std::string_view folder, std::strin
 std::string CheckRefusal(std::string_view tmpl, std::string_view folder, std::string_view leaf, int32_t index,
 	const Refusal& refusal);
 
-// Empty when escaped reads back to exactly value and is at most three bytes
-// per byte of value.
+// Empty when escaped reads back to exactly value and is at most four bytes
+// per byte of value and two more (between apostrophes, each ' as '\'').
 std::string CheckEscaped(std::string_view value, std::string_view escaped);
 
 // The largest line the template may give. Each value's bytes may grow

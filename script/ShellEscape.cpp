@@ -17,20 +17,39 @@ constexpr std::array<bool, 256> MakeEscapeTable()
 }
 constexpr std::array<bool, 256> kEscaped = MakeEscapeTable();
 
+// The value between apostrophes, each of its own as '\''.
+void AppendQuoted(std::string& out, std::string_view value)
+{
+	out += '\'';
+	for (char c : value) {
+		if (c == '\'')
+			out += "'\\''";
+		else
+			out += c;
+	}
+	out += '\'';
+}
+
 }	// namespace
 
 bool IsPlainInWords(unsigned char c) { return !kEscaped[c]; }
 
 void AppendEscapedForShell(std::string& out, std::string_view value)
 {
+	const size_t start = out.size();
 	size_t runStart = 0;
 	for (size_t i = 0; i < value.size(); i++) {
 		const unsigned char c = static_cast<unsigned char>(value[i]);
 		if (!kEscaped[c])
 			continue;
 		out.append(value, runStart, i - runStart);
-		if (c != '\n' && !out.empty() && static_cast<unsigned char>(out.back()) >= 0x80)
-			out += "''";
+		if (c != '\n' && !out.empty() && static_cast<unsigned char>(out.back()) >= 0x80) {
+			// bash in GBK would read that byte and a backslash as one
+			// character, and a pattern would not match the two apart.
+			out.resize(start);
+			AppendQuoted(out, value);
+			return;
+		}
 		if (c == '\n') {
 			out += "'\n'";
 		} else {

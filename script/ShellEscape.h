@@ -9,12 +9,13 @@
 // A backslash goes before each of
 //   space tab | & ; < > ( ) $ ` \ " ' * ? [ ] # ~ = % { } !
 // and a line feed becomes apostrophe, line feed, apostrophe. Where such a
-// byte follows a byte from 0x80 up, '' comes between them: in GBK, BIG5
-// and Shift_JIS the shell would read that byte and a backslash as one
-// character. Every other byte is copied.
-//   a b      -> a\ b
-//   a$b      -> a\$b
-//   x<LF>y   -> x'<LF>'y
+// byte follows a byte from 0x80 up, the whole value goes between
+// apostrophes instead: in GBK and Shift_JIS the shell would read that byte
+// and a backslash as one character. Every other byte is copied.
+//   a b        -> a\ b
+//   a$b        -> a\$b
+//   x<LF>y     -> x'<LF>'y
+//   <81>`x`    -> '<81>`x`'
 std::string EscapeForShell(std::string_view value);
 void AppendEscapedForShell(std::string& out, std::string_view value);
 

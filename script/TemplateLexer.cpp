@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -62,9 +63,13 @@ struct Frame {
 	// The current word so far is only the unquoted lowercase letters in
 	// prefix.
 	bool wordBare = true;
-	std::string prefix;
-	// Unquoted values in the current word, for what its end shows.
-	std::vector<uint32> wordValues;
+	uint8 prefixLength = 0;
+	char prefix[PlaceholderContext::kMaxPrefix] = {};
+	// Unquoted values in the current word, for what its end shows; past
+	// kMaxWordValues, each is guarded at once.
+	static constexpr size_t kMaxWordValues = 8;
+	uint32 wordValues[kMaxWordValues] = {};
+	uint8 wordValueCount = 0;
 	bool commandStart = true;	// the current word stands where a command begins
 	// The current word is one whose values are not followed: <<<'s word.
 	std::optional<HidingForm> hiddenWord;
@@ -77,18 +82,16 @@ enum class Step : uint8 { Read, Lost };
 // backquotes, with the escapes that the backquotes take away removed.
 class CommandReader {
 public:
-	CommandReader(const Units& units, Layers layers, std::vector<TemplatePlaceholder>& placeholders,
-		std::vector<bool>& placed)
+	CommandReader(const Units& units, Layers layers, std::vector<TemplatePlaceholder>& placeholders)
 		:
 		fUnits(units),
 		fLayers(layers),
-		fPlaceholders(placeholders),
-		fPlaced(placed)
+		fPlaceholders(placeholders)
 	{
 	}
 
-	// Lost when the text holds a form after which the state is not known;
-	// the placeholders not placed by then stay Unknown, hidden by it.
+	// Lost when the text holds a form after which the state is not known:
+	// then every placeholder is Unknown, hidden by it.
 	Step Read()
 	{
 		fStack.emplace_back(FrameKind::Commands);
@@ -131,10 +134,9 @@ private:
 	// either: every placeholder of the template is Unknown.
 	Step Lose(HidingForm form)
 	{
-		for (size_t i = 0; i < fPlaceholders.size(); i++) {
-			fPlaceholders[i].context = {};
-			fPlaceholders[i].context.hidingForm = form;
-			fPlaced[i] = true;
+		for (TemplatePlaceholder& placeholder : fPlaceholders) {
+			placeholder.context = {};
+			placeholder.context.hidingForm = form;
 		}
 		return Step::Lost;
 	}
@@ -145,11 +147,7 @@ private:
 		return fStack.back().kind == FrameKind::DoubleQuotes ? fStack[fStack.size() - 2] : fStack.back();
 	}
 
-	PlaceholderContext& Context(const Unit& unit)
-	{
-		fPlaced[unit.value] = true;
-		return fPlaceholders[unit.value].context;
-	}
+	PlaceholderContext& Context(const Unit& unit) { return fPlaceholders[unit.value].context; }
 
 	void PlaceUnknown(const Unit& unit, HidingForm form)
 	{
@@ -174,10 +172,10 @@ private:
 		context.backslashedLayers = unit.backslashed;
 		context.afterName = fNameEndsAt == fAt && fAt > 0;
 		if (quoting == ShellQuoting::Unquoted && word.kind != FrameKind::ParameterWord && word.wordBare
-			&& word.prefix.size() < PlaceholderContext::kMaxPrefix) {
+			&& word.prefixLength < PlaceholderContext::kMaxPrefix) {
 			context.bareWord = true;
-			context.prefixLength = static_cast<uint8>(word.prefix.size());
-			std::memcpy(context.prefix, word.prefix.data(), word.prefix.size());
+			context.prefixLength = word.prefixLength;
+			std::memcpy(context.prefix, word.prefix, word.prefixLength);
 		}
 	}
 
@@ -186,8 +184,12 @@ private:
 	{
 		const Unit& unit = fUnits[fAt];
 		Place(unit, quoting, word);
-		if (quoting == ShellQuoting::Unquoted || quoting == ShellQuoting::AfterBackslash)
-			word.wordValues.push_back(unit.value);
+		if (quoting == ShellQuoting::Unquoted || quoting == ShellQuoting::AfterBackslash) {
+			if (word.wordValueCount < Frame::kMaxWordValues)
+				word.wordValues[word.wordValueCount++] = unit.value;
+			else
+				fPlaceholders[unit.value].context.quoteFirstByte = true;
+		}
 		Produce(word);
 		word.wordBare = false;
 	}
@@ -195,9 +197,9 @@ private:
 	static void Produce(Frame& frame) { frame.tokenStart = frame.wordEmpty = false; }
 
 	// The words that leave the next one where a command begins.
-	static bool KeepsCommandStart(const std::string& word)
+	static bool KeepsCommandStart(std::string_view word)
 	{
-		for (const char* reserved : {"then", "do", "else", "elif", "if", "while", "until", "!", "{", "}", "time"}) {
+		for (std::string_view reserved : {"then", "do", "else", "elif", "if", "while", "until", "!", "{", "}", "time"}) {
 			if (word == reserved)
 				return true;
 		}
@@ -209,10 +211,12 @@ private:
 	void EndWord(Frame& frame)
 	{
 		const bool hadWord = !frame.tokenStart;
-		const std::string word = frame.wordBare && hadWord ? frame.prefix : std::string();
+		// Only a short word of bare letters can be one that counts here.
+		// The letters stay in prefix until the next word writes them.
+		const std::string_view word(frame.prefix, hadWord && frame.wordBare ? frame.prefixLength : 0);
 		frame.tokenStart = frame.wordEmpty = frame.wordBare = true;
-		frame.prefix.clear();
-		frame.wordValues.clear();
+		frame.prefixLength = 0;
+		frame.wordValueCount = 0;
 		frame.hiddenWord.reset();
 		if (!hadWord)
 			return;
@@ -240,21 +244,23 @@ private:
 					break;
 			}
 		}
-		if (frame.commandStart && word == "case") {
+		if (!frame.commandStart)
+			return;
+		if (word == "case") {
 			frame.cases.push_back(CaseState::Subject);
 			frame.commandStart = false;
 			return;
 		}
-		frame.commandStart = frame.commandStart && KeepsCommandStart(word);
+		frame.commandStart = !word.empty() && KeepsCommandStart(word);
 	}
 
 	// At an unquoted "<", ">" or "=": the values in the word before it must
 	// not make a descriptor number or a name.
 	void GuardWordValues(Frame& frame)
 	{
-		for (uint32 value : frame.wordValues)
-			fPlaceholders[value].context.quoteFirstByte = true;
-		frame.wordValues.clear();
+		for (uint8 i = 0; i < frame.wordValueCount; i++)
+			fPlaceholders[frame.wordValues[i]].context.quoteFirstByte = true;
+		frame.wordValueCount = 0;
 	}
 
 	Step StepCommands()
@@ -367,11 +373,12 @@ private:
 		Produce(frame);
 		const size_t start = fAt;
 		SkipPlain(kSpecialInWords);
-		if (frame.wordBare) {
-			for (size_t i = start; i < fAt && frame.wordBare; i++) {
-				frame.wordBare = IsLower(static_cast<unsigned char>(fUnits[i].byte));
-				frame.prefix += fUnits[i].byte;
-			}
+		// Longer than any reserved word, a word is no longer bare.
+		for (size_t i = start; i < fAt && frame.wordBare; i++) {
+			const char letter = fUnits[i].byte;
+			frame.wordBare = IsLower(static_cast<unsigned char>(letter)) && frame.prefixLength < PlaceholderContext::kMaxPrefix;
+			if (frame.wordBare)
+				frame.prefix[frame.prefixLength++] = letter;
 		}
 		return Step::Read;
 	}
@@ -754,7 +761,7 @@ private:
 		if (inDoubleQuotes)
 			inner.doubleQuoted = static_cast<uint8>(inner.doubleQuoted | (1u << inner.count));
 		inner.count++;
-		if (CommandReader(body, inner, fPlaceholders, fPlaced).Read() == Step::Lost)
+		if (CommandReader(body, inner, fPlaceholders).Read() == Step::Lost)
 			return Step::Lost;
 		Produce(word);
 		word.wordBare = false;
@@ -765,7 +772,6 @@ private:
 	const Units& fUnits;
 	const Layers fLayers;
 	std::vector<TemplatePlaceholder>& fPlaceholders;
-	std::vector<bool>& fPlaced;
 	std::vector<Frame> fStack;
 	size_t fAt = 0;
 	size_t fNameEndsAt = 0;	// just past the last $name read
@@ -811,8 +817,7 @@ TemplateLexer::TemplateLexer(std::string_view tmpl)
 		fPlaceholders.push_back({i, *placeholder, {}});
 		i++;
 	}
-	std::vector<bool> placed(fPlaceholders.size(), false);
-	CommandReader(units, {}, fPlaceholders, placed).Read();
+	CommandReader(units, {}, fPlaceholders).Read();
 	// What follows each placeholder in the line, for two-byte characters.
 	for (size_t k = 0; k < fPlaceholders.size(); k++) {
 		const size_t next = fPlaceholders[k].offset + 2;

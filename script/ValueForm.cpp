@@ -174,7 +174,8 @@ void ValueForm::AppendUnquoted(std::string& out, std::string_view value, bool pr
 			out += "''";
 		return;
 	}
-	if (!prefixed && fContext.afterName && IsNameByte(value[0]))
+	// In GB18030 bash takes some bytes from 0x80 up into a name.
+	if (!prefixed && fContext.afterName && (IsNameByte(value[0]) || IsHigh(value[0])))
 		out += "''";
 	const bool reserved = fContext.bareWord
 		&& MayBeReservedWord(std::string_view(fContext.prefix, fContext.prefixLength), value, Continued());
@@ -219,7 +220,7 @@ bool ValueForm::AppendInContext(std::string& out, std::string_view value) const
 			}
 			break;
 		case ShellQuoting::DoubleQuoted:
-			if (!prefixed && fContext.afterName && !value.empty() && IsNameByte(value[0]))
+			if (!prefixed && fContext.afterName && !value.empty() && (IsNameByte(value[0]) || IsHigh(value[0])))
 				out += "\"\"";
 			AppendDoubleQuoted(out, value);
 			pair = "\"\"";

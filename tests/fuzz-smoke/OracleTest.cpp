@@ -135,14 +135,15 @@ TEST(OracleTest, AcceptsRightLinesAndRefusesWrongOnes)
 TEST(OracleTest, BoundsTheEscapedLength)
 {
 	EXPECT_EQ(oracle::CheckEscaped("\n\n", "'\n''\n'"), "");
-	EXPECT_NE(oracle::CheckEscaped("a", "\\a\\\n"), "");		// four bytes for one
+	EXPECT_NE(oracle::CheckEscaped("a", "''''''a"), "");		// seven bytes for one
 	EXPECT_NE(oracle::CheckEscaped("ab", "ab''"), "");		// harmless but left over
-	// Unquoted, each value three bytes a byte and two more ("./" or ''),
-	// %N too, as up to ten digits (\1>, $x''1).
-	EXPECT_EQ(oracle::LineBound("rm %F %N %P", 4, 3), 5 + 11 + 32 + 14);
+	// Unquoted, each value four bytes a byte and two more (between
+	// apostrophes, each ' as '\''), %N as a value of up to ten digits
+	// (\1>, $x''1).
+	EXPECT_EQ(oracle::LineBound("rm %F %N %P", 4, 3), 5 + 14 + 42 + 18);
 	// In backquotes twice that and one more: the partner of a backslash the
 	// layer leaves before the value.
-	EXPECT_EQ(oracle::LineBound("`rm %F`", 4, 3), 5 + 23);
+	EXPECT_EQ(oracle::LineBound("`rm %F`", 4, 3), 5 + 29);
 	EXPECT_EQ(oracle::LineBound("\"\\%F\" '%F' #%F", 4, 3), 8 + 7 + 14 + 3);
 }
 

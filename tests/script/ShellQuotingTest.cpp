@@ -1,5 +1,5 @@
-// The written script, run by every shell that may be /bin/sh and in two
-// locales, hands each hostile name to a command as exactly its text,
+// The written script, run by every shell that may be /bin/sh, in C, C.UTF-8
+// and the two-byte locales (Shells.h), hands each hostile name to a command as exactly its text,
 // wherever the template puts it: unquoted, after backslashes, in double and
 // single quotes, in $( ) and backquotes, and in comments. One script per
 // shell holds every case, as shell start-ups are what costs.
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ScriptWriter.h"
+#include "Shells.h"
 #include "TemplateExpansion.h"
 #include "TestFiles.h"
 #include "WriterSupport.h"
@@ -16,34 +17,6 @@
 using namespace script_test;
 
 namespace {
-
-struct Shell {
-	const char* label;
-	const char* program;
-	std::vector<std::string> argv;	// before the script's path
-};
-
-const Shell kShells[] = {
-	{"sh", "/bin/sh", {"sh"}},
-	{"dash", "/usr/bin/dash", {"dash"}},
-	{"bash", "/usr/bin/bash", {"bash"}},
-	{"bash_posix", "/usr/bin/bash", {"bash", "--posix"}},
-	{"bash_as_sh", "/usr/bin/bash", {"sh"}},
-	{"busybox_sh", "/usr/bin/busybox", {"busybox", "sh"}},
-	{"busybox_ash", "/usr/bin/busybox", {"busybox", "ash"}},
-	{"mksh", "/usr/bin/mksh", {"mksh"}},
-	{"mksh_as_sh", "/usr/bin/mksh", {"sh"}},
-	{"zsh_emulate_sh", "/usr/bin/zsh", {"zsh", "--emulate", "sh"}},
-	{"zsh_as_sh", "/usr/bin/zsh", {"sh"}},
-	{"posh", "/usr/bin/posh", {"posh"}},
-};
-
-struct ShellRun {
-	Shell shell;
-	const char* locale;
-};
-
-void PrintTo(const ShellRun& run, std::ostream* out) { *out << run.shell.label << " in " << run.locale; }
 
 class ShellQuotingTest : public testing::TestWithParam<ShellRun> {};
 
@@ -250,7 +223,7 @@ TEST_P(ShellQuotingTest, EachNameArrivesAsItsTextInEveryPlace)
 	shell.program = run.shell.program;
 	shell.argv = run.shell.argv;
 	shell.argv.push_back(folder.PathOf("script.sh"));
-	shell.extraEnvironment = {std::string("LC_ALL=") + run.locale};
+	shell.extraEnvironment = LocaleEnvironment(run.locale);
 	shell.stdoutPath = folder.PathOf("out");
 	shell.stderrPath = folder.PathOf("err");
 	ASSERT_EQ(RunProgram(shell), 0) << ReadFile(folder.PathOf("err"));
@@ -272,19 +245,7 @@ TEST_P(ShellQuotingTest, EachNameArrivesAsItsTextInEveryPlace)
 	EXPECT_EQ(ReadFile(folder.PathOf("err")), "");
 }
 
-std::vector<ShellRun> AllRuns()
-{
-	std::vector<ShellRun> runs;
-	for (const Shell& shell : kShells) {
-		for (const char* locale : {"C.UTF-8", "C"})
-			runs.push_back({shell, locale});
-	}
-	return runs;
-}
-
-INSTANTIATE_TEST_SUITE_P(Shells, ShellQuotingTest, testing::ValuesIn(AllRuns()),
-	[](const testing::TestParamInfo<ShellRun>& row) {
-		return std::string(row.param.shell.label) + (row.param.locale[1] == '.' ? "_utf8" : "_c");
-	});
+INSTANTIATE_TEST_SUITE_P(Shells, ShellQuotingTest, testing::ValuesIn(AllShellRuns()),
+	[](const testing::TestParamInfo<ShellRun>& row) { return RunName(row.param); });
 
 }	// namespace

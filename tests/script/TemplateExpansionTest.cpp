@@ -132,7 +132,7 @@ const Expansion kExpansions[] = {
 		"case \\esac in \\esac) echo y;; esac"},
 	{"a reserved word's beginning before letters", "d%Fne", "/tmp", "o", 1, "d\\one"},
 	{"other lowercase words stay", "cat %F", "/tmp", "f", 1, "cat f"},
-	{"a byte from 0x80 up never before a backslash", "echo %F", "/tmp", "\x81$", 1, "echo \x81''\\$"},
+	{"a byte from 0x80 up never before a backslash", "echo %F", "/tmp", "\x81$", 1, "echo '\x81$'"},
 	{"... nor before the template's next byte", "echo \"%F\\\\\"", "/tmp", "\x81", 1, "echo \"\x81\"\"\\\\\""},
 
 	// Where the template is not followed, a value goes in as it is or not
