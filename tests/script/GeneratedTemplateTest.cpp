@@ -11,6 +11,8 @@
 // many templates (a larger sweep); the seed is fixed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -413,5 +415,82 @@ TEST_P(GeneratedTemplateTest, NoNameRunsOrSplitsAndEveryValueArrives)
 
 INSTANTIATE_TEST_SUITE_P(Shells, GeneratedTemplateTest, testing::ValuesIn(AllShellRuns()),
 	[](const testing::TestParamInfo<ShellRun>& row) { return RunName(row.param); });
+
+}	// namespace
+
+namespace {
+
+// The templates and names reported against the reading that fell back to
+// unquoted words, each run as a user would, in every shell: nothing the
+// name spells runs (the programs PWNED and pwned would leave a file), and
+// the line does what the template says, or is refused.
+struct Reported {
+	const char* tmpl;
+	std::vector<std::string> names;		// the entries, made as empty files
+	const char* output;					// standard output; null: refused
+};
+
+const Reported kReported[] = {
+	{"cp -- %F \"${OUT:-$HOME}/`basename %F .jpg`.bak\"; ls \"$HOME\"", {"`touch$IFS$9PWNED`.jpg"},
+		"`touch$IFS$9PWNED`.bak\n`touch$IFS$9PWNED`.jpg\nbackup\n"},
+	{"cp -- '%F' \"${DEST:-$HOME/backup}/\"; ls -q \"$HOME/backup\"", {"\npwned"}, "?pwned\n"},
+	{"echo %N ${x:-$y} # %F", {"\npwned\nx"}, "1\n"},
+	{"cat %F>>all.txt; ls", {"1", "2"}, "1\n2\nall.txt\nbackup\n1\n2\nall.txt\nbackup\n"},
+	{"echo \"`printf %s \"%F\"`\"", {"{a,b}"}, nullptr},
+	{"printf '%s\\n' \"$dir%F\" \"$dir%N\"", {"abc"}, "abc\n1\n"},
+	{"printf x >%F; ls", {"!x"}, "!x\nbackup\n"},
+	{": `printf '%s\\n' '\\%F'`", {"\npwned"}, ""},
+	{"export v=\"\\%F\"; printf '%s|' \"$v\"", {"\x7fx"}, "\\\x7fx|"},
+	{"case %F in %F) echo y;; esac", {"esac"}, "y\n"},
+	{"echo \"$(printf %s \"$(printf %s \"%F\")\")\"", {"'"}, "'\n"},
+};
+
+class ReportedTemplateTest : public testing::TestWithParam<Shell> {};
+
+TEST_P(ReportedTemplateTest, RunNothingTheNameSpellsAndDoWhatTheTemplateSays)
+{
+	const Shell& shell = GetParam();
+	for (const Reported& row : kReported) {
+		SCOPED_TRACE(row.tmpl);
+		// posh's own parser reads a quote in "$( "$( "%F" )" )" as syntax.
+		if (std::string(shell.label) == "posh" && row.names[0] == "'")
+			continue;
+		TempFolder folder("kaltro reported");
+		const std::string home = folder.PathOf("home");
+		const std::string bin = folder.PathOf("bin");
+		for (const std::string& path : {home, home + "/backup", bin})
+			ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+		for (const char* program : {"PWNED", "pwned", "x"})
+			WriteFile(bin + "/" + program, "#!/bin/sh\n: > '" + folder.PathOf("ran") + "'\n", 0755);
+		std::string script = "cd '" + home + "' || exit 9\n";
+		const TemplateExpander expander(row.tmpl, home);
+		bool refused = false;
+		for (size_t i = 0; i < row.names.size(); i++) {
+			WriteFile(home + "/" + row.names[i], "");
+			std::string line;
+			refused = refused || !expander.AppendLine(line, row.names[i], static_cast<int32>(i + 1));
+			script += line + "\n";
+		}
+		if (row.output == nullptr) {
+			EXPECT_TRUE(refused);
+			continue;
+		}
+		ASSERT_FALSE(refused);
+		WriteFile(folder.PathOf("script.sh"), script);
+		ProgramRun run;
+		run.program = shell.program;
+		run.argv = shell.argv;
+		run.argv.push_back(folder.PathOf("script.sh"));
+		run.extraEnvironment = {"LC_ALL=C.UTF-8", "HOME=" + home, "PATH=" + bin + ":/usr/bin:/bin", "LC_COLLATE=C"};
+		run.stdoutPath = folder.PathOf("out");
+		run.stderrPath = folder.PathOf("err");
+		RunProgram(run);
+		EXPECT_FALSE(Exists(folder.PathOf("ran"))) << "the name ran";
+		EXPECT_EQ(ReadFile(folder.PathOf("out")), row.output) << ReadFile(folder.PathOf("err"));
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, ReportedTemplateTest, testing::ValuesIn(kShells),
+	[](const testing::TestParamInfo<Shell>& row) { return std::string(row.param.label); });
 
 }	// namespace

@@ -32,6 +32,8 @@ inline const Shell kShells[] = {
 	{"posh", "/usr/bin/posh", {"posh"}},
 };
 
+inline void PrintTo(const Shell& shell, std::ostream* out) { *out << shell.label; }
+
 struct ShellRun {
 	Shell shell;
 	std::string locale;
