@@ -352,10 +352,7 @@ std::string CheckRefusal(std::string_view tmpl, std::string_view folder, std::st
 		const PlaceholderContext& context = placeholder.context;
 		if (placeholder.placeholder != refusal.placeholder)
 			continue;
-		const bool doubleQuoted = context.quoting == ShellQuoting::DoubleQuoted
-			|| context.quoting == ShellQuoting::AfterBackslashInDoubleQuotes;
-		unsafe = unsafe || context.quoting == ShellQuoting::Unknown
-			|| (high && doubleQuoted && context.doubleQuotedLayers != 0);
+		unsafe = unsafe || context.quoting == ShellQuoting::Unknown || (high && context.backquotes != 0);
 	}
 	if (!unsafe)
 		return "refused, but the lexer follows every place of that value";

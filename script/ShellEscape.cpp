@@ -1,5 +1,6 @@
 #include "ShellEscape.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -17,17 +18,25 @@ constexpr std::array<bool, 256> MakeEscapeTable()
 }
 constexpr std::array<bool, 256> kEscaped = MakeEscapeTable();
 
-// The value between apostrophes, each of its own as '\''.
+// Runs of the value between apostrophes, each apostrophe of its own as \'.
+// Nothing stands empty, and no backslash right after a byte from 0x80 up.
 void AppendQuoted(std::string& out, std::string_view value)
 {
-	out += '\'';
-	for (char c : value) {
-		if (c == '\'')
-			out += "'\\''";
-		else
-			out += c;
+	size_t i = 0;
+	while (i < value.size()) {
+		if (value[i] == '\'') {
+			if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0x80)
+				out += "''";
+			out += "\\'";
+			i++;
+			continue;
+		}
+		const size_t end = std::min(value.find('\'', i), value.size());
+		out += '\'';
+		out.append(value, i, end - i);
+		out += '\'';
+		i = end;
 	}
-	out += '\'';
 }
 
 }	// namespace

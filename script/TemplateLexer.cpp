@@ -797,7 +797,7 @@ const char* FormName(HidingForm form)
 		case HidingForm::CommentInSubstitution: return "a comment inside $( )";
 		case HidingForm::DeepBackquotes: return "backquotes nested more than four deep";
 		case HidingForm::AfterDollar: return "$ right before the placeholder";
-		case HidingForm::TwoByteCharacter: return "double quotes inside backquotes inside double quotes";
+		case HidingForm::TwoByteCharacter: return "backquotes, where a byte from 0x80 up would stand before a backslash";
 	}
 	return "a form that is not followed";
 }

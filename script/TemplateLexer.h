@@ -69,9 +69,10 @@ enum class HidingForm : uint8 {
 	CommentInSubstitution,
 	DeepBackquotes,
 	AfterDollar,
-	// Not in the lexer's reading: a byte from 0x80 up right before one that
-	// needs a backslash, in double quotes inside backquotes inside double
-	// quotes, where no empty quote pair can come between.
+	// Not in the lexer's reading: in backquotes, a byte from 0x80 up right
+	// before one that the layer puts a backslash before, where no form can
+	// come between (double quotes in double-quoted backquotes, a run
+	// between apostrophes).
 	TwoByteCharacter,
 };
 

@@ -129,9 +129,9 @@ bool ValueForm::Continued() const
 
 bool ValueForm::MayRefuse() const
 {
-	const bool doubleQuoted = fContext.quoting == ShellQuoting::DoubleQuoted
-		|| fContext.quoting == ShellQuoting::AfterBackslashInDoubleQuotes;
-	return fContext.quoting == ShellQuoting::Unknown || (doubleQuoted && fContext.doubleQuotedLayers != 0);
+	// In backquotes a byte from 0x80 up may stand before a byte the layer
+	// puts a backslash before (EscapeForLayer).
+	return fContext.quoting == ShellQuoting::Unknown || fContext.backquotes != 0;
 }
 
 bool ValueForm::Append(std::string& out, std::string_view value) const

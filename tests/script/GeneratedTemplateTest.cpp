@@ -49,7 +49,7 @@ struct Generated {
 	std::vector<Probe> probes;
 	bool unknownPlaces = false;		// some place is not followed: a line may be refused
 	bool lost = false;				// the whole template is not followed
-	bool quotedBackquotes = false;	// double quotes in backquotes in double quotes
+	bool backquotes = false;		// a placeholder in backquotes
 	bool casePattern = false;		// case %F in %F): a name as a pattern
 };
 
@@ -190,9 +190,11 @@ private:
 			// A nested check, which gives the argument nothing.
 			case 20: return "$(" + Command(depth + 1) + ")";
 			case 21: return "\"$(" + Command(depth + 1) + ")\"";
-			case 22: return "`" + ForBackquotes(Command(depth + 1), false) + "`";
+			case 22:
+				fOut.backquotes = true;
+				return "`" + ForBackquotes(Command(depth + 1), false) + "`";
 			default:
-				fOut.quotedBackquotes = true;
+				fOut.backquotes = true;
 				return "\"`" + ForBackquotes(Command(depth + 1), true) + "`\"";
 		}
 	}
@@ -295,7 +297,7 @@ Batch MakeBatch(int count)
 			if (!expander.AppendLine(line, name, index, &refusal)) {
 				batch.refused++;
 				const bool mayRefuse = generated.unknownPlaces
-					|| (generated.quotedBackquotes && (HasHighByte(name) || HasHighByte(folder)));
+					|| (generated.backquotes && (HasHighByte(name) || HasHighByte(folder)));
 				if (!mayRefuse) {
 					batch.failures.push_back("refused \"" + Show(name) + "\" in " + Show(generated.tmpl) + ": "
 						+ RefusalText(refusal));

@@ -193,9 +193,10 @@ TEST_P(ShellQuotingTest, EachNameArrivesAsItsTextInEveryPlace)
 {
 	const ShellRun& run = GetParam();
 	TempFolder folder("kaltro shells $x 'q' \"d\" `b` \\ {a,b} -\n");
-	// In double quotes in backquotes in double quotes, a name ending in a
-	// byte from 0x80 up cannot stand before the template's backslash: in
-	// GBK that byte would take the backslash. Only those are refused.
+	// In backquotes, a name with a byte from 0x80 up right before a byte
+	// that the layer puts a backslash before, or before the template's own
+	// backslash, has no form: in GBK that byte would take the backslash.
+	// Only those are refused.
 	std::vector<std::string> names;
 	const TemplateExpander expander(Template(), folder.Path());
 	for (const std::string& name : HostileNames()) {
@@ -206,7 +207,10 @@ TEST_P(ShellQuotingTest, EachNameArrivesAsItsTextInEveryPlace)
 			continue;
 		}
 		EXPECT_EQ(refusal.form, HidingForm::TwoByteCharacter) << Show(name);
-		EXPECT_GE(static_cast<unsigned char>(name.back()), 0x80) << Show(name);
+		bool high = false;
+		for (unsigned char c : name)
+			high = high || c >= 0x80;
+		EXPECT_TRUE(high) << Show(name);
 	}
 	std::vector<entry_ref> refs;
 	for (const std::string& name : names) {

@@ -56,7 +56,8 @@ TEST(ValueFormTest, WritesTheNameAsItsContextNeeds)
 		{kUnquoted, true, "", "!", R"(\!)"},
 		{kUnquoted, false, "", "a]b", R"(a\]b)"},
 		// A byte from 0x80 up never stands right before a backslash.
-		{kUnquoted, false, "", "\x81$\x81\\'", "'\x81$\x81\\'\\'''"},
+		{kUnquoted, false, "", "\x81$\x81\\'", "'\x81$\x81\\'\\'"},
+		{kUnquoted, false, "b", "\x81\\", "refused"},
 		{kBackslash, false, "", "\x81$", "\x81'$'"},
 		{kDouble, false, "", "\x81`", "\x81\"\"\\`"},
 		{kSingle, false, "", "\x81\\", "\x81''\\"},
