@@ -187,12 +187,14 @@ private:
 			case 17: name(word); name(false); *endsInValue = true; return "%F%F";
 			case 18: name(word); text("=x"); return "%F=x";
 			case 19: text("-"); name(false); text("-"); return "'-'%F\"-\"";
-			// A nested check, which gives the argument nothing.
-			case 20: return "$(" + Command(depth + 1) + ")";
+			// A nested check, which gives the argument nothing: unquoted, after
+			// a letter, so that the argument is not left out as an empty word.
+			case 20: text("n"); return "n$(" + Command(depth + 1) + ")";
 			case 21: return "\"$(" + Command(depth + 1) + ")\"";
 			case 22:
 				fOut.backquotes = true;
-				return "`" + ForBackquotes(Command(depth + 1), false) + "`";
+				text("n");
+				return "n`" + ForBackquotes(Command(depth + 1), false) + "`";
 			default:
 				fOut.backquotes = true;
 				return "\"`" + ForBackquotes(Command(depth + 1), true) + "`\"";
