@@ -818,6 +818,21 @@ TemplateLexer::TemplateLexer(std::string_view tmpl)
 		i++;
 	}
 	CommandReader(units, {}, fPlaceholders).Read();
+	// Where nothing is known, the bytes right before still tell whether a
+	// value would continue $name, or follow a bare $ or ${.
+	for (TemplatePlaceholder& placeholder : fPlaceholders) {
+		PlaceholderContext& context = placeholder.context;
+		if (context.quoting != ShellQuoting::Unknown)
+			continue;
+		size_t start = placeholder.offset;
+		while (start > 0 && IsNameByte(static_cast<unsigned char>(tmpl[start - 1])))
+			start--;
+		if (start > 0 && tmpl[start - 1] == '$' && start < placeholder.offset)
+			context.afterName = true;
+		const size_t at = placeholder.offset;
+		if ((at > 0 && tmpl[at - 1] == '$') || (at > 1 && tmpl[at - 1] == '{' && tmpl[at - 2] == '$'))
+			context.hidingForm = HidingForm::AfterDollar;
+	}
 	// What follows each placeholder in the line, for two-byte characters.
 	for (size_t k = 0; k < fPlaceholders.size(); k++) {
 		const size_t next = fPlaceholders[k].offset + 2;

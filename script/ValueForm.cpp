@@ -147,7 +147,8 @@ bool ValueForm::Append(std::string& out, std::string_view value) const
 
 bool ValueForm::AppendUnknown(std::string& out, std::string_view value) const
 {
-	if (fContext.hidingForm == HidingForm::AfterDollar || value.empty() || value[0] == '-')
+	if (fContext.hidingForm == HidingForm::AfterDollar || value.empty() || value[0] == '-'
+		|| (fContext.afterName && (IsNameByte(value[0]) || IsHigh(value[0]))))
 		return false;
 	bool digits = true;
 	bool name = !(value[0] >= '0' && value[0] <= '9');

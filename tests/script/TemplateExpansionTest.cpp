@@ -151,6 +151,8 @@ const Expansion kExpansions[] = {
 		"`touch$IFS$9PWNED`.jpg", 1,
 		"cp -- \\`touch\\$IFS\\$9PWNED\\`.jpg \"${OUT:-$HOME}/`basename \\\\\\`touch\\\\\\$IFS\\\\\\$9PWNED\\\\\\`.jpg .jpg`.bak\""},
 	{"${ } words inside double quotes are not", "echo \"${x:-%F}\"", "/tmp", "a b", 1, std::nullopt},
+	{"lost: a name after $name is refused", "echo $'\\t' \"$u%F\"", "/tmp", "abc", 1, std::nullopt},
+	{"lost: other names after $name pass", "echo $'\\t' \"$u%F\"", "/tmp", ".abc", 1, "echo $'\\t' \"$u.abc\""},
 	{"the folder refused refuses every line", "cd $'\\t' %P", "/a b", "x", 1, std::nullopt},
 };
 
