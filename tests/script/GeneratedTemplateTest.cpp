@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -346,6 +347,8 @@ class GeneratedTemplateTest : public testing::TestWithParam<ShellRun> {};
 TEST(GeneratedTemplatesTest, RefuseOnlyWhereThePlaceIsNotFollowed)
 {
 	const Batch& batch = TheBatch();
+	std::printf("%zu templates: %zu lines written, %zu refused, per shell and locale\n", batch.templates.size(),
+		batch.lines.size(), batch.refused);
 	for (size_t i = 0; i < batch.failures.size() && i < 10; i++)
 		ADD_FAILURE() << batch.failures[i];
 	EXPECT_EQ(batch.failures.size(), 0u);
