@@ -247,8 +247,20 @@ std::vector<Token> Expected(const std::vector<Token>& tokens, std::string_view f
 		if (token.value == kLeaf && !leaf.empty() && leaf[0] == '-' && i > 0 && tokens[i - 1].piece == Piece::WordStart)
 			text = "./" + text;
 		if (token.place == Place::Comment) {
-			for (char& c : text)
-				c = c == '\n' ? ' ' : c;
+			// A line feed is a blank; so is what comes between a byte from
+			// 0x80 up and a byte that a two-byte character could take
+			// (\, `, $, " or one from 0x40 up), and after such a byte last.
+			std::string blanked;
+			for (size_t k = 0; k < text.size(); k++) {
+				const unsigned char c = static_cast<unsigned char>(text[k]);
+				if (k > 0 && static_cast<unsigned char>(text[k - 1]) >= 0x80 && c < 0x80
+					&& (c >= 0x40 || c == '\\' || c == '`' || c == '$' || c == '"'))
+					blanked += ' ';
+				blanked += c == '\n' ? ' ' : static_cast<char>(c);
+			}
+			if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0x80)
+				blanked += ' ';
+			text = blanked;
 		}
 		for (char c : text) {
 			expected.push_back({Piece::Char, c, true});
@@ -425,7 +437,7 @@ size_t LineBound(std::string_view tmpl, size_t folderLength, size_t leafLength)
 			case Place::DoubleQuoted: most = 2 * n + 2; break;
 			case Place::AfterBackslashInDoubleQuotes: most = 2 * n + 1; break;
 			case Place::SingleQuoted: most = 4 * n + 2; break;
-			case Place::Comment: most = n; break;
+			case Place::Comment: most = 2 * n + 1; break;
 		}
 		// Each layer doubles the form and may add a backslash before it.
 		bound += ((most + 1) << token.layers) - 1;
