@@ -52,12 +52,15 @@ void TemplateExpander::Parse(std::string_view tmpl, std::string_view folderPath)
 	const TemplateLexer lexer(tmpl);
 	fParts.reserve(2 * lexer.Placeholders().size() + 1);
 	fText.reserve(tmpl.size());
-	const ValueForm none({}, false);
 	size_t textStart = 0;
 	auto endText = [&] {
 		if (fText.size() > textStart)
-			fParts.push_back({Piece::Text, textStart, fText.size() - textStart, none});
+			fParts.push_back({Piece::Text, 0, textStart, fText.size() - textStart});
 		textStart = fText.size();
+	};
+	auto addForm = [&](const ValueForm& form) {
+		fForms.push_back(form);
+		return static_cast<uint32>(fForms.size() - 1);
 	};
 	// The folder is the same on every line: fill it in now, writing it once
 	// for each form it takes.
@@ -97,7 +100,7 @@ void TemplateExpander::Parse(std::string_view tmpl, std::string_view folderPath)
 				}
 				const ValueForm form(context, true);
 				fMayRefuse = fMayRefuse || form.MayRefuse();
-				fParts.push_back({piece, 0, 0, form});
+				fParts.push_back({piece, addForm(form), 0, 0});
 				break;
 			}
 			case Placeholder::Index: {
@@ -106,7 +109,7 @@ void TemplateExpander::Parse(std::string_view tmpl, std::string_view folderPath)
 					= context.quoting != ShellQuoting::Unknown && !context.afterName && !context.quoteFirstByte;
 				const ValueForm form(context, false);
 				fMayRefuse = fMayRefuse || form.MayRefuse();
-				fParts.push_back({plain ? Piece::Index : Piece::FormedIndex, 0, 0, form});
+				fParts.push_back({plain ? Piece::Index : Piece::FormedIndex, plain ? 0 : addForm(form), 0, 0});
 				break;
 			}
 		}
@@ -120,7 +123,7 @@ bool TemplateExpander::Refuse(const Part& part, Placeholder placeholder, std::st
 	Refusal* refusal) const
 {
 	if (refusal != nullptr) {
-		const PlaceholderContext& context = part.form.Context();
+		const PlaceholderContext& context = fForms[part.form].Context();
 		const HidingForm form
 			= context.quoting == ShellQuoting::Unknown ? context.hidingForm : HidingForm::TwoByteCharacter;
 		*refusal = {form, placeholder, std::string(value), index};
@@ -148,7 +151,7 @@ bool TemplateExpander::AppendLine(std::string& line, std::string_view leafName, 
 				// first: the form decides.
 				const char first = leafName.empty() ? '-' : leafName[0];
 				if (first == '-' || (first >= 'a' && first <= 'z')) {
-					part.form.Append(line, leafName);
+					fForms[part.form].Append(line, leafName);
 					break;
 				}
 				AppendEscapedForShell(line, leafName);
@@ -158,7 +161,7 @@ bool TemplateExpander::AppendLine(std::string& line, std::string_view leafName, 
 				AppendEscapedForShell(line, leafName);
 				break;
 			case Piece::Leaf:
-				if (!part.form.Append(line, leafName)) {
+				if (!fForms[part.form].Append(line, leafName)) {
 					line.resize(start);
 					return Refuse(part, Placeholder::Name, leafName, index, refusal);
 				}
@@ -170,7 +173,7 @@ bool TemplateExpander::AppendLine(std::string& line, std::string_view leafName, 
 				const std::string_view text(digits, static_cast<size_t>(result.ptr - digits));
 				if (part.piece == Piece::Index) {
 					line.append(text);
-				} else if (!part.form.Append(line, text)) {
+				} else if (!fForms[part.form].Append(line, text)) {
 					line.resize(start);
 					return Refuse(part, Placeholder::Index, text, index, refusal);
 				}

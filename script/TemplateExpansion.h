@@ -77,11 +77,13 @@ private:
 	// UnquotedLeaf and its WordStart form are the common case, written
 	// inline: a name, unquoted and outside backquotes, is EscapeForShell's.
 	enum class Piece : uint8 { Text, Leaf, UnquotedLeaf, UnquotedLeafAtWordStart, Index, FormedIndex };
+	// Small, so that a long template's parts stay in cache; the forms,
+	// which only the slower pieces read, are apart.
 	struct Part {
 		Piece piece;
+		uint32 form;	// Leaf, UnquotedLeafAtWordStart, FormedIndex: index into fForms
 		size_t start;	// Text: its bytes in fText
 		size_t length;
-		ValueForm form;	// the leaf's or the index's form
 	};
 
 	void Parse(std::string_view tmpl, std::string_view folderPath);
@@ -90,6 +92,7 @@ private:
 
 	std::string fText;	// the template's own bytes, with %P filled in
 	std::vector<Part> fParts;
+	std::vector<ValueForm> fForms;
 	bool fMayRefuse = false;
 	std::optional<Refusal> fFolderRefused;
 };
