@@ -359,16 +359,23 @@ std::string CheckRefusal(std::string_view tmpl, std::string_view folder, std::st
 	for (char c : value)
 		high = high || static_cast<unsigned char>(c) >= 0x80;
 	bool unsafe = false;
+	bool afterName = false;
 	const TemplateLexer lexer(tmpl);
 	for (const TemplatePlaceholder& placeholder : lexer.Placeholders()) {
 		const PlaceholderContext& context = placeholder.context;
 		if (placeholder.placeholder != refusal.placeholder)
 			continue;
 		unsafe = unsafe || context.quoting == ShellQuoting::Unknown || (high && context.backquotes != 0);
+		afterName = afterName || (context.quoting == ShellQuoting::Unknown && context.afterName);
 	}
 	if (!unsafe)
 		return "refused, but the lexer follows every place of that value";
 	if (refusal.form == HidingForm::AfterDollar)
+		return {};
+	// After $name, a first byte that could continue the name.
+	const unsigned char first = value.empty() ? 0 : static_cast<unsigned char>(value[0]);
+	if (afterName && (first >= 0x80 || first == '_' || (first >= '0' && first <= '9') || (first >= 'a' && first <= 'z')
+						 || (first >= 'A' && first <= 'Z')))
 		return {};
 	bool inert = !value.empty() && value[0] != '-';
 	bool letters = true;

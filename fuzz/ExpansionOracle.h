@@ -50,7 +50,8 @@ std::string CheckLine(std::string_view tmpl, std::string_view folder, std::strin
 // Empty when refusing this entry is right: the lexer puts a placeholder of
 // the refused kind where it does not follow the template (or in
 // backquotes, for a value with a byte from 0x80 up), the refusal names that value, and the value is not one that reads
-// as itself anywhere: letters, digits and "_.,+@:/-" with neither "-"
+// as itself anywhere (after $name, nor one that could continue the name):
+// letters, digits and "_.,+@:/-" with neither "-"
 // first nor the look of a number, a name or a reserved word.
 std::string CheckRefusal(std::string_view tmpl, std::string_view folder, std::string_view leaf, int32_t index,
 	const Refusal& refusal);
