@@ -420,15 +420,13 @@ size_t LineBound(std::string_view tmpl, size_t folderLength, size_t leafLength)
 	}
 	const Reading reading = ReadShell(TemplateSymbols(tmpl), true);
 	if (!reading.unread.empty()) {
+		// The expansion may follow what this reader does not: any value
+		// may stand in any place, up to four backquote layers deep.
 		for (size_t i = 0; i + 1 < tmpl.size(); i++) {
 			if (!IsPlaceholderAt(tmpl, i))
 				continue;
-			if (IsLeafAt(tmpl, i))
-				bound += 4 * leafLength + 2;
-			else if (IsIndexAt(tmpl, i))
-				bound += 3 * kIndexDigits + 2;
-			else
-				bound += 4 * folderLength + 2;
+			const size_t n = IsLeafAt(tmpl, i) ? leafLength : IsIndexAt(tmpl, i) ? kIndexDigits : folderLength;
+			bound += ((4 * n + 3 + 1) << 4) - 1;
 			i++;
 		}
 		return bound;

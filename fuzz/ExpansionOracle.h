@@ -65,7 +65,7 @@ std::string CheckEscaped(std::string_view value, std::string_view escaped);
 // four times in single quotes ('\''), plus two ("./" or '') and one more
 // after a backslash; in a comment not at all; and each layer of backquotes
 // around it may double all of that and add a backslash. A template the
-// reader refuses allows three times each value, and "./" before a leaf.
+// reader refuses allows each value the most of any place, four layers deep.
 size_t LineBound(std::string_view tmpl, size_t folderLength, size_t leafLength);
 
 }	// namespace oracle
