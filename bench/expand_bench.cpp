@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "TemplateExpansion.h"
@@ -103,11 +104,11 @@ void Report(benchmark::State& state, uint64_t allocations, size_t outBytes)
 void ExpandTemplateCall(benchmark::State& state)
 {
 	const Case c = MakeCase(static_cast<int>(state.range(0)));
-	const size_t outBytes = ExpandTemplate(c.tmpl, c.folder, c.leaf, 12345).size();
+	const size_t outBytes = ExpandTemplate(c.tmpl, c.folder, c.leaf, 12345).value_or("").size();
 	const uint64_t before = sAllocations.load();
 	for (auto _ : state) {
-		std::string line = ExpandTemplate(c.tmpl, c.folder, c.leaf, 12345);
-		benchmark::DoNotOptimize(line.data());
+		std::optional<std::string> line = ExpandTemplate(c.tmpl, c.folder, c.leaf, 12345);
+		benchmark::DoNotOptimize(line->data());
 	}
 	Report(state, sAllocations.load() - before, outBytes);
 }
@@ -118,12 +119,12 @@ void ExpanderAppendLine(benchmark::State& state)
 	const Case c = MakeCase(static_cast<int>(state.range(0)));
 	const TemplateExpander expander(c.tmpl, c.folder);
 	std::string line;
-	expander.AppendLine(line, c.leaf, 12345);
+	(void)expander.AppendLine(line, c.leaf, 12345);
 	const size_t outBytes = line.size();
 	const uint64_t before = sAllocations.load();
 	for (auto _ : state) {
 		line.clear();
-		expander.AppendLine(line, c.leaf, 12345);
+		benchmark::DoNotOptimize(expander.AppendLine(line, c.leaf, 12345));
 		benchmark::DoNotOptimize(line.data());
 	}
 	Report(state, sAllocations.load() - before, outBytes);

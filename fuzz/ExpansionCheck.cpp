@@ -42,18 +42,27 @@ std::string CheckInput(const uint8_t* data, size_t size)
 	const std::string_view tmpl = fields[0], folder = fields[1], leaf = fields[2];
 	const int32_t index = IndexFrom(fields[3]);
 
-	const std::string line = ExpandTemplate(tmpl, folder, leaf, index);
+	Refusal refusal;
+	const std::optional<std::string> expanded = ExpandTemplate(tmpl, folder, leaf, index, &refusal);
+	if (!expanded) {
+		if (std::string why = oracle::CheckRefusal(tmpl, folder, leaf, index, refusal); !why.empty())
+			return Failed("ExpandTemplate refused", why);
+		std::string kept = "kept";
+		if (TemplateExpander(tmpl, folder).AppendLine(kept, leaf, index) || kept != "kept")
+			return Failed("TemplateExpander", "AppendLine does not refuse as ExpandTemplate does, or changes the line");
+		return {};
+	}
+	const std::string& line = *expanded;
 	if (std::string why = oracle::CheckLine(tmpl, folder, leaf, index, line); !why.empty())
 		return Failed("ExpandTemplate", why);
 	if (line.size() > oracle::LineBound(tmpl, folder.size(), leaf.size()))
 		return Failed("ExpandTemplate", "a line of " + std::to_string(line.size()) + " bytes is over the bound");
-	if (ExpandTemplate(tmpl, folder, leaf, index) != line)
+	if (ExpandTemplate(tmpl, folder, leaf, index) != expanded)
 		return Failed("ExpandTemplate", "a second call gives another line");
 
 	// The writer's way: the template read once, lines appended to a buffer.
 	std::string appended = "kept";
-	TemplateExpander(tmpl, folder).AppendLine(appended, leaf, index);
-	if (appended != "kept" + line)
+	if (!TemplateExpander(tmpl, folder).AppendLine(appended, leaf, index) || appended != "kept" + line)
 		return Failed("TemplateExpander", "AppendLine differs from ExpandTemplate");
 
 	for (std::string_view value : {leaf, folder}) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Placeholder.h"
 #include "ShellReader.h"
 
 namespace oracle {
@@ -25,15 +26,13 @@ bool IsShellSyntax(char c)
 	}
 }
 
-bool IsPlaceholderLetter(char c)
-{
-	return c == 'P' || c == 'p' || c == 'F' || c == 'f' || c == 'N' || c == 'n';
-}
-
 bool IsPlaceholderAt(std::string_view tmpl, size_t i)
 {
-	return tmpl[i] == '%' && i + 1 < tmpl.size() && IsPlaceholderLetter(tmpl[i + 1]);
+	return tmpl[i] == '%' && i + 1 < tmpl.size() && PlaceholderFor(tmpl[i + 1]).has_value();
 }
+
+bool IsIndexAt(std::string_view tmpl, size_t i) { return PlaceholderFor(tmpl[i + 1]) == Placeholder::Index; }
+bool IsLeafAt(std::string_view tmpl, size_t i) { return PlaceholderFor(tmpl[i + 1]) == Placeholder::Name; }
 
 std::string Decimal(int32_t index)
 {
@@ -160,58 +159,14 @@ bool StartsWord(std::string_view tmpl, size_t at)
 
 namespace {
 
-// Each value read back as an unquoted word, "./" where the old reading
-// starts a word.
-std::string CheckLineAsBefore(std::string_view tmpl, std::string_view folder, std::string_view leaf, int32_t index,
-	std::string_view line)
-{
-	size_t j = 0;
-	for (size_t i = 0; i < tmpl.size();) {
-		if (!IsPlaceholderAt(tmpl, i)) {
-			if (j >= line.size() || line[j] != tmpl[i])
-				return At("template byte " + std::to_string(i) + " not copied", j);
-			i++;
-			j++;
-			continue;
-		}
-		const char letter = tmpl[i + 1];
-		if (letter == 'N' || letter == 'n') {
-			const std::string digits = Decimal(index);
-			if (line.substr(j, digits.size()) != digits)
-				return At("%N is not " + digits, j);
-			j += digits.size();
-		} else {
-			const bool isLeaf = letter == 'F' || letter == 'f';
-			const std::string_view value = isLeaf ? leaf : folder;
-			if (isLeaf && !leaf.empty() && leaf[0] == '-' && StartsWord(tmpl, i)) {
-				if (line.substr(j, 2) != "./")
-					return At("no \"./\" before a leaf that starts a word with \"-\"", j);
-				j += 2;
-			}
-			size_t consumed = 0;
-			std::string error;
-			const std::string decoded = DecodeValue(line.substr(j), value.size(), &consumed, &error);
-			if (!error.empty())
-				return At(std::string(isLeaf ? "%F: " : "%P: ") + error, j + consumed);
-			if (decoded != value) {
-				return At(std::string(isLeaf ? "%F" : "%P") + " reads back as \"" + Printable(decoded)
-					+ "\", not \"" + Printable(value) + "\"", j);
-			}
-			j += consumed;
-		}
-		i += 2;
-	}
-	if (j != line.size())
-		return At("bytes left over after the template's last", j);
-	return {};
-}
-
 constexpr int kFolder = 0;
 constexpr int kLeaf = 1;
+constexpr int kIndex = 2;
+constexpr size_t kIndexDigits = 10;	// 2147483647
 
-// The template as the reader takes it: %N is its digits, which read alike
-// anywhere, and %P and %F are values to come.
-std::vector<Symbol> TemplateSymbols(std::string_view tmpl, int32_t index)
+// The template as the reader takes it: %P, %F and %N are values to come
+// (%N's digits, too, could make a descriptor number or continue a name).
+std::vector<Symbol> TemplateSymbols(std::string_view tmpl)
 {
 	std::vector<Symbol> symbols;
 	for (size_t i = 0; i < tmpl.size(); i++) {
@@ -219,13 +174,8 @@ std::vector<Symbol> TemplateSymbols(std::string_view tmpl, int32_t index)
 			symbols.push_back({tmpl[i], -1});
 			continue;
 		}
-		const char letter = tmpl[++i];
-		if (letter == 'N' || letter == 'n') {
-			for (char digit : Decimal(index))
-				symbols.push_back({digit, -1});
-		} else {
-			symbols.push_back({'%', letter == 'F' || letter == 'f' ? kLeaf : kFolder});
-		}
+		symbols.push_back({'%', IsIndexAt(tmpl, i) ? kIndex : IsLeafAt(tmpl, i) ? kLeaf : kFolder});
+		i++;
 	}
 	return symbols;
 }
@@ -241,7 +191,7 @@ std::vector<Symbol> LineSymbols(std::string_view line)
 
 // The template's own bytes, with %N's digits, must appear in the line in
 // order, with only the values' text between them.
-std::string CheckCopied(std::string_view tmpl, int32_t index, std::string_view line)
+std::string CheckCopied(std::string_view tmpl, std::string_view line)
 {
 	std::vector<std::string> pieces(1);
 	for (size_t i = 0; i < tmpl.size(); i++) {
@@ -249,11 +199,8 @@ std::string CheckCopied(std::string_view tmpl, int32_t index, std::string_view l
 			pieces.back() += tmpl[i];
 			continue;
 		}
-		const char letter = tmpl[++i];
-		if (letter == 'N' || letter == 'n')
-			pieces.back() += Decimal(index);
-		else
-			pieces.emplace_back();
+		i++;
+		pieces.emplace_back();
 	}
 	if (line.substr(0, pieces.front().size()) != pieces.front())
 		return At("the template's first bytes not copied", 0);
@@ -286,7 +233,7 @@ bool IsActive(char c)
 
 // The template's reading with each value's text in place.
 std::vector<Token> Expected(const std::vector<Token>& tokens, std::string_view folder, std::string_view leaf,
-	std::vector<bool>* fromValue)
+	const std::string& digits, std::vector<bool>* fromValue)
 {
 	std::vector<Token> expected;
 	for (size_t i = 0; i < tokens.size(); i++) {
@@ -296,12 +243,24 @@ std::vector<Token> Expected(const std::vector<Token>& tokens, std::string_view f
 			fromValue->push_back(false);
 			continue;
 		}
-		std::string text(token.value == kLeaf ? leaf : folder);
+		std::string text(token.value == kLeaf ? leaf : token.value == kFolder ? folder : digits);
 		if (token.value == kLeaf && !leaf.empty() && leaf[0] == '-' && i > 0 && tokens[i - 1].piece == Piece::WordStart)
 			text = "./" + text;
 		if (token.place == Place::Comment) {
-			for (char& c : text)
-				c = c == '\n' ? ' ' : c;
+			// A line feed is a blank; so is what comes between a byte from
+			// 0x80 up and a byte that a two-byte character could take
+			// (\, `, $, " or one from 0x40 up), and after such a byte last.
+			std::string blanked;
+			for (size_t k = 0; k < text.size(); k++) {
+				const unsigned char c = static_cast<unsigned char>(text[k]);
+				if (k > 0 && static_cast<unsigned char>(text[k - 1]) >= 0x80 && c < 0x80
+					&& (c >= 0x40 || c == '\\' || c == '`' || c == '$' || c == '"'))
+					blanked += ' ';
+				blanked += c == '\n' ? ' ' : static_cast<char>(c);
+			}
+			if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0x80)
+				blanked += ' ';
+			text = blanked;
 		}
 		for (char c : text) {
 			expected.push_back({Piece::Char, c, true});
@@ -370,22 +329,72 @@ std::string Compare(const std::vector<Token>& got, const std::vector<Token>& exp
 std::string CheckLine(std::string_view tmpl, std::string_view folder, std::string_view leaf, int32_t index,
 	std::string_view line)
 {
-	const Reading reading = ReadShell(TemplateSymbols(tmpl, index), true);
-	if (!reading.unread.empty())
-		return CheckLineAsBefore(tmpl, folder, leaf, index, line);
-	if (std::string why = CheckCopied(tmpl, index, line); !why.empty())
+	// Where this reader does not follow the template, only the copying is
+	// judged here; the shells themselves judge the rest (the generated
+	// templates' test).
+	const Reading reading = ReadShell(TemplateSymbols(tmpl), true);
+	if (std::string why = CheckCopied(tmpl, line); !why.empty() || !reading.unread.empty())
 		return why;
 	const Reading lineReading = ReadShell(LineSymbols(line), false);
 	if (!lineReading.unread.empty())
 		return "the line is not read as its template is: " + lineReading.unread;
 	std::vector<bool> fromValue;
-	const std::vector<Token> expected = Expected(reading.tokens, folder, leaf, &fromValue);
+	const std::vector<Token> expected = Expected(reading.tokens, folder, leaf, Decimal(index), &fromValue);
 	return Compare(lineReading.tokens, expected, fromValue);
+}
+
+std::string CheckRefusal(std::string_view tmpl, std::string_view folder, std::string_view leaf, int32_t index,
+	const Refusal& refusal)
+{
+	const std::string digits = Decimal(index);
+	std::string_view value;
+	switch (refusal.placeholder) {
+		case Placeholder::Folder: value = folder; break;
+		case Placeholder::Name: value = leaf; break;
+		case Placeholder::Index: value = digits; break;
+	}
+	if (refusal.value != value)
+		return "the refusal names \"" + Printable(refusal.value) + "\", not \"" + Printable(value) + "\"";
+	bool high = false;
+	for (char c : value)
+		high = high || static_cast<unsigned char>(c) >= 0x80;
+	bool unsafe = false;
+	bool afterName = false;
+	const TemplateLexer lexer(tmpl);
+	for (const TemplatePlaceholder& placeholder : lexer.Placeholders()) {
+		const PlaceholderContext& context = placeholder.context;
+		if (placeholder.placeholder != refusal.placeholder)
+			continue;
+		unsafe = unsafe || context.quoting == ShellQuoting::Unknown || (high && context.backquotes != 0);
+		afterName = afterName || (context.quoting == ShellQuoting::Unknown && context.afterName);
+	}
+	if (!unsafe)
+		return "refused, but the lexer follows every place of that value";
+	if (refusal.form == HidingForm::AfterDollar)
+		return {};
+	// After $name, a first byte that could continue the name.
+	const unsigned char first = value.empty() ? 0 : static_cast<unsigned char>(value[0]);
+	if (afterName && (first >= 0x80 || first == '_' || (first >= '0' && first <= '9') || (first >= 'a' && first <= 'z')
+						 || (first >= 'A' && first <= 'Z')))
+		return {};
+	bool inert = !value.empty() && value[0] != '-';
+	bool letters = true;
+	bool name = true;
+	for (char c : value) {
+		const bool lower = c >= 'a' && c <= 'z';
+		const bool nameByte = lower || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+		inert = inert && (nameByte || std::string_view(".,+@:/-").find(c) != std::string_view::npos);
+		letters = letters && lower;
+		name = name && nameByte;
+	}
+	if (inert && !name && !letters)
+		return "refused \"" + Printable(value) + "\", which reads as itself anywhere";
+	return {};
 }
 
 std::string CheckEscaped(std::string_view value, std::string_view escaped)
 {
-	if (escaped.size() > 3 * value.size())
+	if (escaped.size() > 4 * value.size() + 2)
 		return "escaped form of " + std::to_string(escaped.size()) + " bytes for " + std::to_string(value.size());
 	size_t consumed = 0;
 	std::string error;
@@ -405,35 +414,35 @@ size_t LineBound(std::string_view tmpl, size_t folderLength, size_t leafLength)
 	for (size_t i = 0; i < tmpl.size(); i++) {
 		if (!IsPlaceholderAt(tmpl, i)) {
 			bound++;
-		} else if (tmpl[++i] == 'N' || tmpl[i] == 'n') {
-			bound += 10;
+		} else {
+			i++;	// each value is bounded below
 		}
 	}
-	const Reading reading = ReadShell(TemplateSymbols(tmpl, 1), true);
+	const Reading reading = ReadShell(TemplateSymbols(tmpl), true);
 	if (!reading.unread.empty()) {
+		// The expansion may follow what this reader does not: any value
+		// may stand in any place, up to four backquote layers deep.
 		for (size_t i = 0; i + 1 < tmpl.size(); i++) {
 			if (!IsPlaceholderAt(tmpl, i))
 				continue;
-			const char letter = tmpl[++i];
-			if (letter == 'P' || letter == 'p')
-				bound += 3 * folderLength;
-			else if (letter == 'F' || letter == 'f')
-				bound += 3 * leafLength + 2;
+			const size_t n = IsLeafAt(tmpl, i) ? leafLength : IsIndexAt(tmpl, i) ? kIndexDigits : folderLength;
+			bound += ((4 * n + 3 + 1) << 4) - 1;
+			i++;
 		}
 		return bound;
 	}
 	for (const Token& token : reading.tokens) {
 		if (token.piece != Piece::Value)
 			continue;
-		const size_t n = token.value == kLeaf ? leafLength : folderLength;
+		const size_t n = token.value == kLeaf ? leafLength : token.value == kFolder ? folderLength : kIndexDigits;
 		size_t most = 0;
 		switch (token.place) {
-			case Place::Unquoted: most = 3 * n + 2; break;
-			case Place::AfterBackslash: most = 3 * n + 3; break;
+			case Place::Unquoted: most = 4 * n + 2; break;
+			case Place::AfterBackslash: most = 4 * n + 3; break;
 			case Place::DoubleQuoted: most = 2 * n + 2; break;
 			case Place::AfterBackslashInDoubleQuotes: most = 2 * n + 1; break;
 			case Place::SingleQuoted: most = 4 * n + 2; break;
-			case Place::Comment: most = n; break;
+			case Place::Comment: most = 2 * n + 1; break;
 		}
 		// Each layer doubles the form and may add a backslash before it.
 		bound += ((most + 1) << token.layers) - 1;

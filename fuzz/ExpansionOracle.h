@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "TemplateExpansion.h"
+
 namespace oracle {
 
 // Reads one escaped value from the front of text, as the shell reads
@@ -45,8 +47,17 @@ bool StartsWord(std::string_view tmpl, size_t at);
 std::string CheckLine(std::string_view tmpl, std::string_view folder, std::string_view leaf, int32_t index,
 	std::string_view line);
 
-// Empty when escaped reads back to exactly value and is at most three bytes
-// per byte of value.
+// Empty when refusing this entry is right: the lexer puts a placeholder of
+// the refused kind where it does not follow the template (or in
+// backquotes, for a value with a byte from 0x80 up), the refusal names that value, and the value is not one that reads
+// as itself anywhere (after $name, nor one that could continue the name):
+// letters, digits and "_.,+@:/-" with neither "-"
+// first nor the look of a number, a name or a reserved word.
+std::string CheckRefusal(std::string_view tmpl, std::string_view folder, std::string_view leaf, int32_t index,
+	const Refusal& refusal);
+
+// Empty when escaped reads back to exactly value and is at most four bytes
+// per byte of value and two more (between apostrophes, each ' as '\'').
 std::string CheckEscaped(std::string_view value, std::string_view escaped);
 
 // The largest line the template may give. Each value's bytes may grow
@@ -54,7 +65,7 @@ std::string CheckEscaped(std::string_view value, std::string_view escaped);
 // four times in single quotes ('\''), plus two ("./" or '') and one more
 // after a backslash; in a comment not at all; and each layer of backquotes
 // around it may double all of that and add a backslash. A template the
-// reader refuses allows three times each value, and "./" before a leaf.
+// reader refuses allows each value the most of any place, four layers deep.
 size_t LineBound(std::string_view tmpl, size_t folderLength, size_t leafLength);
 
 }	// namespace oracle

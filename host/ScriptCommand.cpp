@@ -85,7 +85,12 @@ int WriteToStandardOutput(const CommandLine& line, RefMaker* refs, const BMessag
 	struct sigaction before{};
 	sigaction(SIGXFSZ, &ignore, &before);
 	StandardOutput out;
-	status_t status = WriteScriptText(out, &selection, line.scriptTemplate->c_str(), PathOf(folder));
+	std::optional<Refusal> refusal;
+	status_t status = WriteScriptText(out, &selection, line.scriptTemplate->c_str(), PathOf(folder), &refusal);
+	if (refusal) {
+		errors->Add(RefusalText(*refusal));
+		return kExitFailure;
+	}
 	if (status == B_OK)
 		status = out.Flush();
 	sigaction(SIGXFSZ, &before, nullptr);
@@ -123,6 +128,9 @@ int Report(const SaveResult& saved, const std::string& output, ErrorReport* erro
 					" another file under its name, before the shell read it; the script is written");
 			else
 				errors->Add("cannot start /bin/sh on '" + output + "'; the script is written");
+			break;
+		case SaveOutcome::Refused:
+			errors->Add(saved.refusal);
 			break;
 	}
 	return kExitFailure;

@@ -15,6 +15,7 @@ enum class SaveOutcome {
 	NoTarget,			// nothing done: the request names no folder or no name
 	CannotCreate,		// nothing done: no file can be made under the name
 	CannotWrite,		// a write, the flush or the rename failed; the name holds what it held
+	Refused,			// nothing done: a value stands where no form can quote it (refusal)
 };
 
 struct SaveResult {
@@ -25,4 +26,6 @@ struct SaveResult {
 	// What CannotCreate or CannotWrite ran into, or why CannotRun did not
 	// start the shell (B_NOT_ALLOWED); B_OK otherwise.
 	status_t status = B_OK;
+	// Refused: which form, and which entry's value (RefusalText).
+	std::string refusal{};
 };

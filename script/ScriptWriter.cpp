@@ -1,5 +1,6 @@
 #include "ScriptWriter.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,25 +31,38 @@ bool ReadRequest(const BMessage* saveRequest, entry_ref* folderRef, const char**
 		&& saveRequest->FindString("name", name) == B_OK;
 }
 
-// Writes one line per entry; the first failure ends it.
-status_t WriteLines(ScriptOutput& out, const BMessage* selection, const TemplateExpander& expander)
+// Writes the header and one line per entry; the first failure ends it.
+// Where a value may be refused, nothing goes out before every line is made.
+status_t WriteLines(ScriptOutput& out, const BMessage* selection, const TemplateExpander& expander,
+	std::optional<Refusal>* refusal)
 {
-	if (selection == nullptr)
-		return B_OK;
 	// Lines are gathered into pieces of about this size before they are
 	// handed on, so a line costs no call of its own.
 	constexpr size_t kPiece = 64 * 1024;
-	SelectionLeaves leaves(*selection);
-	std::string lines;
-	int32 index = 0;
-	for (std::string_view leaf; leaves.Next(&leaf);) {
-		index++;	// the entry's number, counted from 1
-		expander.AppendLine(lines, leaf, index);
-		lines += '\n';
-		if (lines.size() >= kPiece) {
-			if (status_t status = out.Write(lines); status != B_OK)
-				return status;
-			lines.clear();
+	const bool hold = expander.MayRefuse();
+	std::string lines(kHeader);
+	if (!hold) {
+		if (status_t status = out.Write(lines); status != B_OK)
+			return status;
+		lines.clear();
+	}
+	if (selection != nullptr) {
+		SelectionLeaves leaves(*selection);
+		int32 index = 0;
+		Refusal refused;
+		for (std::string_view leaf; leaves.Next(&leaf);) {
+			index++;	// the entry's number, counted from 1
+			if (!expander.AppendLine(lines, leaf, index, &refused)) {
+				if (refusal != nullptr)
+					*refusal = std::move(refused);
+				return B_NOT_ALLOWED;
+			}
+			lines += '\n';
+			if (!hold && lines.size() >= kPiece) {
+				if (status_t status = out.Write(lines); status != B_OK)
+					return status;
+				lines.clear();
+			}
 		}
 	}
 	return out.Write(lines);
@@ -70,12 +84,9 @@ SaveOutcome Start(const ShellStarter& start, const std::string& scriptPath)
 }	// namespace
 
 status_t WriteScriptText(ScriptOutput& out, const BMessage* selection, const char* tmpl,
-	std::string_view folderPath)
+	std::string_view folderPath, std::optional<Refusal>* refusal)
 {
-	TemplateExpander expander(tmpl, folderPath);
-	if (status_t status = out.Write(kHeader); status != B_OK)
-		return status;
-	return WriteLines(out, selection, expander);
+	return WriteLines(out, selection, TemplateExpander(tmpl, folderPath), refusal);
 }
 
 SaveResult SaveScript(const BMessage* saveRequest, const BMessage* selection, const char* tmpl,
@@ -105,7 +116,16 @@ SaveResult SaveScript(const BMessage* saveRequest, const BMessage* selection, co
 	// A failure has already taken the new file away, and the name holds
 	// what it held before.
 	FileOutput out(file);
-	result.status = WriteScriptText(out, selection, tmpl, folderPath.Path());
+	std::optional<Refusal> refusal;
+	result.status = WriteScriptText(out, selection, tmpl, folderPath.Path(), &refusal);
+	if (refusal) {
+		// Nothing was committed: the new file goes with file, unrenamed.
+		file.Abandon();
+		result.outcome = SaveOutcome::Refused;
+		result.refusal = RefusalText(*refusal);
+		result.status = B_OK;
+		return result;
+	}
 	if (result.status == B_OK)
 		result.status = file.Commit();
 	if (result.status != B_OK) {

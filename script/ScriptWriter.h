@@ -4,11 +4,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "SaveOutcome.h"
 #include "ScriptLauncher.h"
 #include "SupportDefs.h"
+#include "TemplateExpansion.h"
 
 class BMessage;
 
@@ -28,10 +30,12 @@ public:
 // leads nowhere, or to the root folder, or has gone keeps its own name
 // (LeafFinder). tmpl: not empty.
 // B_OK, or the output's first failure, after which nothing more is written.
+// Where a value cannot be written safely (TemplateExpander::AppendLine),
+// B_NOT_ALLOWED with refusal filled in, and nothing written at all.
 // Memory: a piece of output, and while the entries' types are learned,
 // the names of up to a million entries (SelectionLeaves).
 status_t WriteScriptText(ScriptOutput& out, const BMessage* selection, const char* tmpl,
-	std::string_view folderPath);
+	std::string_view folderPath, std::optional<Refusal>* refusal = nullptr);
 
 // Starts the shell on a script; tests put their own in.
 using ShellStarter = std::function<ShellStart(const char* scriptPath)>;
@@ -48,6 +52,9 @@ using ShellStarter = std::function<ShellStart(const char* scriptPath)>;
 //   the file cannot be made (no folder, a folder, a link to one or a
 //   device under the name, an existing file this process may not write)
 //                                      CannotCreate
+//   a value stands where no form can quote it safely
+//                                      Refused, with the refusal's text;
+//                                      nothing renamed into place
 //   a write, the flush or the rename fails
 //                                      CannotWrite
 //   written, runOnSave clear           Written

@@ -1,20 +1,20 @@
 // Fills in a one-line command template for one selected entry. Pure text
 // work on bytes: nothing here touches a file or keeps state between calls.
 //
-// Placeholders, in either case: %P the save folder's path and %F the
-// entry's name, and %N the entry's position from 1, in decimal. Any other
-// percent sign is copied. Inserted text is never scanned again.
+// Placeholders (Placeholder.h), in either case: %P the save folder's path
+// and %F the entry's name, and %N the entry's position from 1, in decimal.
+// Any other percent sign is copied. Inserted text is never scanned again.
 //
-// The template is read as the shell will read it (TemplateLexer.h), and %P
-// and %F are written in the form that their place needs, so that the shell
-// reads each back as its literal text: unquoted, after a backslash, between
-// double or single quotes, inside $( ) or backquotes, or in a comment
-// (ValueForm.h). A name that begins with "-" gets "./" in front where %F
-// begins a shell word (nothing of the word before it but quotes or a
-// backslash), so that it cannot be taken for an option. A template holding
-// a form that the reading does not follow (an unclosed quote, a
-// here-document, $'...' and others listed in TemplateLexer.h) has every
-// value escaped by EscapeForShell, as for an unquoted word.
+// The template is read as the shell will read it (TemplateLexer.h), and
+// each value is written in the form that its place needs, so that the
+// shell reads it back as its literal text: unquoted, after a backslash,
+// between double or single quotes, inside $( ) or backquotes, or in a
+// comment (ValueForm.h). A name that begins with "-" gets "./" in front
+// where %F begins a shell word (nothing of the word before it but quotes or
+// a backslash), so that it cannot be taken for an option. Where the reading
+// does not follow the template (an unclosed quote, $'...', $(( )) and the
+// others listed in TemplateLexer.h), a value goes in as it is when no
+// shell reads any of its bytes specially there, and is refused otherwise.
 //
 //   template                        folder               name         index  line
 //   cp %F /boot/home/backup/%N.bak  /boot/home/photos    a.jpg        1      cp a.jpg /boot/home/backup/1.bak
@@ -28,29 +28,36 @@
 //   echo '%F'                       /tmp                 it's         1      echo 'it'\''s'
 //   v=$(basename %F)                /tmp                 a b          1      v=$(basename a\ b)
 //   echo %N # %F                    /tmp                 x<LF>y       1      echo 1 # x y
+//   cat %F>>all                     /tmp                 2            1      cat \2>>all
+//   echo $'\t' %F                   /tmp                 a.jpg        1      echo $'\t' a.jpg
+//   echo $'\t' %F                   /tmp                 a b          1      refused: $'...'
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ShellEscape.h"
 #include "SupportDefs.h"
 #include "ValueForm.h"
 
-// Gives the line for one entry. Never fails; lengths are unbounded.
-std::string ExpandTemplate(std::string_view tmpl, std::string_view folderPath, std::string_view leafName,
-	int32 index);
+// A value that no form holds where the template puts it.
+struct Refusal {
+	HidingForm form = HidingForm::Unclosed;
+	Placeholder placeholder = Placeholder::Name;
+	std::string value;
+	int32 index = 0;	// the entry's position from 1
+};
 
-// Makes a value read by the shell as its literal text where the template
-// puts it as (part of) an unquoted word: a backslash goes before each of
-//   space tab | & ; < > ( ) $ ` \ " ' * ? [ # ~ = % { }
-// and a line feed becomes apostrophe, line feed, apostrophe. Every other
-// byte, multi-byte characters included, is copied.
-//   a b      -> a\ b
-//   a$b      -> a\$b
-//   x<LF>y   -> x'<LF>'y
-std::string EscapeForShell(std::string_view value);
-void AppendEscapedForShell(std::string& out, std::string_view value);
+// The words for an alert or a message: the form, and the value with any
+// byte that does not print as \xNN.
+std::string RefusalText(const Refusal& refusal);
+
+// Gives the line for one entry, or none, with refusal filled in when given,
+// where a value cannot be written safely. Lengths are unbounded.
+std::optional<std::string> ExpandTemplate(std::string_view tmpl, std::string_view folderPath,
+	std::string_view leafName, int32 index, Refusal* refusal = nullptr);
 
 // The same expansion, with the template read and the folder filled in
 // once, for writing many lines: AppendLine only appends to the caller's
@@ -59,21 +66,33 @@ class TemplateExpander {
 public:
 	TemplateExpander(std::string_view tmpl, std::string_view folderPath);
 
-	void AppendLine(std::string& line, std::string_view leafName, int32 index) const;
+	// False, with line as it was and refusal filled in when given, where a
+	// value cannot be written safely.
+	bool AppendLine(std::string& line, std::string_view leafName, int32 index, Refusal* refusal = nullptr) const;
+
+	// Whether AppendLine may give false for some name or index.
+	bool MayRefuse() const { return fMayRefuse; }
 
 private:
 	// UnquotedLeaf and its WordStart form are the common case, written
 	// inline: a name, unquoted and outside backquotes, is EscapeForShell's.
-	enum class Piece : uint8 { Text, Leaf, UnquotedLeaf, UnquotedLeafAtWordStart, Index };
+	enum class Piece : uint8 { Text, Leaf, UnquotedLeaf, UnquotedLeafAtWordStart, Index, FormedIndex };
+	// Small, so that a long template's parts stay in cache; the forms,
+	// which only the slower pieces read, are apart.
 	struct Part {
 		Piece piece;
+		uint32 form;	// Leaf, UnquotedLeafAtWordStart, FormedIndex: index into fForms
 		size_t start;	// Text: its bytes in fText
 		size_t length;
-		ValueForm form;	// the leaf's form
 	};
 
 	void Parse(std::string_view tmpl, std::string_view folderPath);
+	bool Refuse(const Part& part, Placeholder placeholder, std::string_view value, int32 index,
+		Refusal* refusal) const;
 
 	std::string fText;	// the template's own bytes, with %P filled in
 	std::vector<Part> fParts;
+	std::vector<ValueForm> fForms;
+	bool fMayRefuse = false;
+	std::optional<Refusal> fFolderRefused;
 };

@@ -12,16 +12,17 @@
 #include "KaltroCommands.h"
 #include "Message.h"
 #include "Messenger.h"
+#include "Placeholder.h"
 #include "ScriptWriter.h"
 #include "ShowAlert.h"
 #include "ShowSaveOutcome.h"
 
 namespace {
 const uint32 kButtonFlags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE;
-const char* const kAboutText =
+// Its last line comes from the placeholders' table.
+const char* const kAboutHead =
 	"Kaltro v1.0(31.5.2000)\n"
-	"Turns the selected files into a shell script.\n"
-	"%P: save folder, %F: file name, %N: number.";
+	"Turns the selected files into a shell script.\n";
 // The file a save request names, as it was before the save: the writer
 // puts a new file in its place only when the script is whole, so a new
 // file there afterwards means the save succeeded.
@@ -93,7 +94,7 @@ void TViewKaltro::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
 		case MSG_ABOUT:
-			ShowAlert("About...", kAboutText, B_INFO_ALERT);
+			ShowAlert("About...", (kAboutHead + PlaceholderSummary()).c_str(), B_INFO_ALERT);
 			break;
 		case MSG_SAVE:
 			Save();

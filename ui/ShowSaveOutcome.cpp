@@ -21,8 +21,21 @@ constexpr OutcomeAlert kAlerts[] = {
 
 }	// namespace
 
+void ShowSaveOutcome(const SaveResult& result)
+{
+	if (result.outcome == SaveOutcome::Refused) {
+		ShowAlert("About...", result.refusal.c_str(), B_WARNING_ALERT);
+		return;
+	}
+	ShowSaveOutcome(result.outcome);
+}
+
 void ShowSaveOutcome(SaveOutcome outcome)
 {
+	if (outcome == SaveOutcome::Refused) {
+		ShowAlert("About...", "The template holds a form in which the name cannot be quoted safely.", B_WARNING_ALERT);
+		return;
+	}
 	for (const OutcomeAlert& alert : kAlerts) {
 		if (alert.outcome == outcome) {
 			ShowAlert("About...", alert.text, alert.kind);
@@ -33,7 +46,7 @@ void ShowSaveOutcome(SaveOutcome outcome)
 
 void WriteScript(BMessage* saveRequest, BMessage* selection, const char* tmpl, bool runOnSave)
 {
-	ShowSaveOutcome(SaveScript(saveRequest, selection, tmpl, runOnSave).outcome);
+	ShowSaveOutcome(SaveScript(saveRequest, selection, tmpl, runOnSave));
 }
 
 void RunScript(const char* scriptPath) { script_internal::RunScriptWith("/bin/sh", scriptPath); }

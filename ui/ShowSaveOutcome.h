@@ -13,9 +13,11 @@ class BMessage;
 //   CannotCreate   warning  "Can't create script file"
 //   CannotWrite    warning  "Can't write script file"
 //   CannotRun      warning  "Can't run script"
+//   Refused        warning  the result's refusal text
 //   the others     nothing
 // Blocks until the alert is dismissed; any thread but the display's.
 void ShowSaveOutcome(SaveOutcome outcome);
+void ShowSaveOutcome(const SaveResult& result);
 
 // SaveScript, then its outcome's alert (ShowSaveOutcome).
 void WriteScript(BMessage* saveRequest, BMessage* selection, const char* tmpl, bool runOnSave);

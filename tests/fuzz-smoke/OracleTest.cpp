@@ -122,8 +122,8 @@ TEST(OracleTest, AcceptsRightLinesAndRefusesWrongOnes)
 		{"cmd %P#x", "", "x", 1, "cmd ''#x", true},
 		{"cmd %P#x", "", "x", 1, "cmd #x", false},					// a comment
 		{"echo %F", "/", "*", 1, "echo *", false},					// a pattern
-		{"echo \"%F", "/", "a b", 1, "echo \"a\\ b", true},			// not followed: as before
-		{"echo \"%F", "/", "a b", 1, "echo \"a b", false},
+		{"echo \"%F", "/", "ab", 1, "echo \"ab", true},				// not followed: copied
+		{"echo \"%F", "/", "ab", 1, "echo ab", false},				// the quote not copied
 	};
 	for (const LineCase& c : cases) {
 		SCOPED_TRACE(c.line);
@@ -135,14 +135,16 @@ TEST(OracleTest, AcceptsRightLinesAndRefusesWrongOnes)
 TEST(OracleTest, BoundsTheEscapedLength)
 {
 	EXPECT_EQ(oracle::CheckEscaped("\n\n", "'\n''\n'"), "");
-	EXPECT_NE(oracle::CheckEscaped("a", "\\a\\\n"), "");		// four bytes for one
+	EXPECT_NE(oracle::CheckEscaped("a", "''''''a"), "");		// seven bytes for one
 	EXPECT_NE(oracle::CheckEscaped("ab", "ab''"), "");		// harmless but left over
-	// Unquoted, each value three bytes a byte and two more ("./" or '').
-	EXPECT_EQ(oracle::LineBound("rm %F %N %P", 4, 3), 5 + 11 + 10 + 14);
+	// Unquoted, each value four bytes a byte and two more (between
+	// apostrophes, each ' as '\''), %N as a value of up to ten digits
+	// (\1>, $x''1).
+	EXPECT_EQ(oracle::LineBound("rm %F %N %P", 4, 3), 5 + 14 + 42 + 18);
 	// In backquotes twice that and one more: the partner of a backslash the
 	// layer leaves before the value.
-	EXPECT_EQ(oracle::LineBound("`rm %F`", 4, 3), 5 + 23);
-	EXPECT_EQ(oracle::LineBound("\"\\%F\" '%F' #%F", 4, 3), 8 + 7 + 14 + 3);
+	EXPECT_EQ(oracle::LineBound("`rm %F`", 4, 3), 5 + 29);
+	EXPECT_EQ(oracle::LineBound("\"\\%F\" '%F' #%F", 4, 3), 8 + 7 + 14 + 7);	// a comment: a blank may follow each byte from 0x80 up
 }
 
 }	// namespace

@@ -6,6 +6,7 @@
 #include "CommandLine.h"
 #include "HostTestSupport.h"
 #include "PathList.h"
+#include "Placeholder.h"
 #include "Subprocess.h"
 
 using host::HostAction;
@@ -205,6 +206,12 @@ TEST(Documentation, TheManPageCoversEveryOptionOfTheHelp)
 		at = end;
 	}
 	EXPECT_EQ(options.size(), 9u);
+	// Every placeholder of the table, in the help and in the page.
+	for (const PlaceholderRow& row : kPlaceholders) {
+		const std::string placeholder = std::string("%") + row.letter;
+		EXPECT_NE(help.find(placeholder), std::string::npos) << placeholder;
+		EXPECT_NE(page.find(".BR " + placeholder), std::string::npos) << placeholder;
+	}
 	for (const std::string& option : options) {
 		std::string escaped;
 		for (char c : option)

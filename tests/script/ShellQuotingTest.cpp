@@ -1,5 +1,5 @@
-// The written script, run by every shell that may be /bin/sh and in two
-// locales, hands each hostile name to a command as exactly its text,
+// The written script, run by every shell that may be /bin/sh, in C, C.UTF-8
+// and the two-byte locales (Shells.h), hands each hostile name to a command as exactly its text,
 // wherever the template puts it: unquoted, after backslashes, in double and
 // single quotes, in $( ) and backquotes, and in comments. One script per
 // shell holds every case, as shell start-ups are what costs.
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ScriptWriter.h"
+#include "Shells.h"
 #include "TemplateExpansion.h"
 #include "TestFiles.h"
 #include "WriterSupport.h"
@@ -16,34 +17,6 @@
 using namespace script_test;
 
 namespace {
-
-struct Shell {
-	const char* label;
-	const char* program;
-	std::vector<std::string> argv;	// before the script's path
-};
-
-const Shell kShells[] = {
-	{"sh", "/bin/sh", {"sh"}},
-	{"dash", "/usr/bin/dash", {"dash"}},
-	{"bash", "/usr/bin/bash", {"bash"}},
-	{"bash_posix", "/usr/bin/bash", {"bash", "--posix"}},
-	{"bash_as_sh", "/usr/bin/bash", {"sh"}},
-	{"busybox_sh", "/usr/bin/busybox", {"busybox", "sh"}},
-	{"busybox_ash", "/usr/bin/busybox", {"busybox", "ash"}},
-	{"mksh", "/usr/bin/mksh", {"mksh"}},
-	{"mksh_as_sh", "/usr/bin/mksh", {"sh"}},
-	{"zsh_emulate_sh", "/usr/bin/zsh", {"zsh", "--emulate", "sh"}},
-	{"zsh_as_sh", "/usr/bin/zsh", {"sh"}},
-	{"posh", "/usr/bin/posh", {"posh"}},
-};
-
-struct ShellRun {
-	Shell shell;
-	const char* locale;
-};
-
-void PrintTo(const ShellRun& run, std::ostream* out) { *out << run.shell.label << " in " << run.locale; }
 
 class ShellQuotingTest : public testing::TestWithParam<ShellRun> {};
 
@@ -220,7 +193,25 @@ TEST_P(ShellQuotingTest, EachNameArrivesAsItsTextInEveryPlace)
 {
 	const ShellRun& run = GetParam();
 	TempFolder folder("kaltro shells $x 'q' \"d\" `b` \\ {a,b} -\n");
-	const std::vector<std::string> names = HostileNames();
+	// In backquotes, a name with a byte from 0x80 up right before a byte
+	// that the layer puts a backslash before, or before the template's own
+	// backslash, has no form: in GBK that byte would take the backslash.
+	// Only those are refused.
+	std::vector<std::string> names;
+	const TemplateExpander expander(Template(), folder.Path());
+	for (const std::string& name : HostileNames()) {
+		std::string line;
+		Refusal refusal;
+		if (expander.AppendLine(line, name, 1, &refusal)) {
+			names.push_back(name);
+			continue;
+		}
+		EXPECT_EQ(refusal.form, HidingForm::TwoByteCharacter) << Show(name);
+		bool high = false;
+		for (unsigned char c : name)
+			high = high || c >= 0x80;
+		EXPECT_TRUE(high) << Show(name);
+	}
 	std::vector<entry_ref> refs;
 	for (const std::string& name : names) {
 		WriteFile(folder.PathOf(name), "");
@@ -229,13 +220,14 @@ TEST_P(ShellQuotingTest, EachNameArrivesAsItsTextInEveryPlace)
 
 	BMessage request = SaveRequest(folder.Ref(), "script.sh");
 	BMessage selection = Selection(refs);
-	ASSERT_EQ(SaveScript(&request, &selection, Template().c_str(), false).outcome, SaveOutcome::Written);
+	const SaveResult saved = SaveScript(&request, &selection, Template().c_str(), false);
+	ASSERT_EQ(saved.outcome, SaveOutcome::Written) << saved.refusal;
 
 	ProgramRun shell;
 	shell.program = run.shell.program;
 	shell.argv = run.shell.argv;
 	shell.argv.push_back(folder.PathOf("script.sh"));
-	shell.extraEnvironment = {std::string("LC_ALL=") + run.locale};
+	shell.extraEnvironment = LocaleEnvironment(run.locale);
 	shell.stdoutPath = folder.PathOf("out");
 	shell.stderrPath = folder.PathOf("err");
 	ASSERT_EQ(RunProgram(shell), 0) << ReadFile(folder.PathOf("err"));
@@ -257,19 +249,7 @@ TEST_P(ShellQuotingTest, EachNameArrivesAsItsTextInEveryPlace)
 	EXPECT_EQ(ReadFile(folder.PathOf("err")), "");
 }
 
-std::vector<ShellRun> AllRuns()
-{
-	std::vector<ShellRun> runs;
-	for (const Shell& shell : kShells) {
-		for (const char* locale : {"C.UTF-8", "C"})
-			runs.push_back({shell, locale});
-	}
-	return runs;
-}
-
-INSTANTIATE_TEST_SUITE_P(Shells, ShellQuotingTest, testing::ValuesIn(AllRuns()),
-	[](const testing::TestParamInfo<ShellRun>& row) {
-		return std::string(row.param.shell.label) + (row.param.locale[1] == '.' ? "_utf8" : "_c");
-	});
+INSTANTIATE_TEST_SUITE_P(Shells, ShellQuotingTest, testing::ValuesIn(AllShellRuns()),
+	[](const testing::TestParamInfo<ShellRun>& row) { return RunName(row.param); });
 
 }	// namespace

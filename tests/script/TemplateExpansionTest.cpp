@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "TemplateExpansion.h"
@@ -12,7 +13,7 @@ struct Expansion {
 	std::string folder;
 	std::string leaf;
 	int32 index;
-	std::string line;
+	std::optional<std::string> line;	// none: refused
 };
 
 const Expansion kExpansions[] = {
@@ -34,7 +35,8 @@ const Expansion kExpansions[] = {
 	{"upper case like lower", "%P %F %N", "/a b", "c d", 3, "/a\\ b c\\ d 3"},
 	{"empty values vanish", "x%Py%Fz", "", "", 1, "xyz"},
 	{"placeholder text in the folder", "%P", "/t%F%N", "x", 1, "/t\\%F\\%N"},
-	{"plain bytes pass as they are", "%F", "/tmp", "aZ09-_.,+:@!^]/", 1, "aZ09-_.,+:@!^]/"},
+	{"plain bytes pass as they are", "%F", "/tmp", "aZ09-_.,+:@^/", 1, "aZ09-_.,+:@^/"},
+	{"! and ] escaped: a negation, zsh's >!, the end of [[", "%F >%F", "/tmp", "!]", 1, "\\!\\] >\\!\\]"},
 	{"multi-byte characters pass", "echo \xc3\xbc %F \xe2\x86\x92", "/tmp", "\xc3\xb1" "a me", 1,
 		"echo \xc3\xbc \xc3\xb1" "a\\ me \xe2\x86\x92"},
 	{"invalid UTF-8 passes", "%F", "/tmp", "\xff\xc3", 1, "\xff\xc3"},
@@ -116,10 +118,42 @@ const Expansion kExpansions[] = {
 	{"empty after a backslash inside a word", "a\\%Pb", "", "x", 1, "a\\\nb"},
 	{"empty after a backslash in double quotes", "\"\\%P\"", "", "x", 1, "\"\\\\\""},
 
-	{"not followed: an unclosed quote escapes as before", "echo \"%F", "/tmp", "a b", 1, "echo \"a\\ b"},
-	{"not followed: a here-document", "cat <<x \"%F\"", "/tmp", "a b", 1, "cat <<x \"a\\ b\""},
-	{"not followed: $'...'", "echo $'\\t' '%F'", "/tmp", "a b", 1, "echo $'\\t' 'a\\ b'"},
-	{"not followed: a dash after an opening quote still gets ./", "echo \"%F", "/tmp", "-x", 1, "echo \"./-x"},
+
+	// A value never becomes syntax.
+	{"digits before a redirection: no descriptor", "cat %F>>all.txt", "/tmp", "2", 1, "cat \\2>>all.txt"},
+	{"the index before a redirection", "cat x 1%N<in", "/tmp", "x", 2, "cat x 1\\2<in"},
+	{"a name before =: no assignment", "%F=1 env", "/tmp", "PATH", 1, "\\PATH=1 env"},
+	{"after $name: the name ends first", "printf '%s\\n' \"$dir%F\" $dir%F", "/tmp", "abc", 1,
+		"printf '%s\\n' \"$dir\"\"abc\" $dir''abc"},
+	{"after $name: the index too", "echo $dir%N", "/tmp", "x", 7, "echo $dir''7"},
+	{"after $1: zsh would read $12", "echo $1%F", "/tmp", "2", 1, "echo $1''2"},
+	{"after >: zsh's >!", "printf x >%F", "/tmp", "!x", 1, "printf x >\\!x"},
+	{"a reserved word is quoted", "case %F in %F) echo y;; esac", "/tmp", "esac", 1,
+		"case \\esac in \\esac) echo y;; esac"},
+	{"a reserved word's beginning before letters", "d%Fne", "/tmp", "o", 1, "d\\one"},
+	{"other lowercase words stay", "cat %F", "/tmp", "f", 1, "cat f"},
+	{"a byte from 0x80 up never before a backslash", "echo %F", "/tmp", "\x81$", 1, "echo '\x81$'"},
+	{"... nor before the template's next byte", "echo \"%F\\\\\"", "/tmp", "\x81", 1, "echo \"\x81\"\"\\\\\""},
+
+	// Where the template is not followed, a value goes in as it is or not
+	// at all; every other value keeps its exact form.
+	{"$'...': a plain name as it is", "echo $'\\t' %F", "/tmp", "a.jpg", 1, "echo $'\\t' a.jpg"},
+	{"$'...': other names refused", "echo $'\\t' '%F'", "/tmp", "a b", 1, std::nullopt},
+	{"after $'...' without escapes the form is known again", "echo %F $'x' %F", "/tmp", "a b", 1,
+		"echo a\\ b $'x' a\\ b"},
+	{"a quote in backquotes in double quotes", "echo \"`printf %s \"%F\"`\"", "/tmp", "{a,b}", 1, std::nullopt},
+	{"... a plain name passes", "echo \"`printf %s \"%F\"`\"", "/tmp", "a.jpg", 1, "echo \"`printf %s \"a.jpg\"`\""},
+	{"a here-document", "cat <<x \"%F\"", "/tmp", "a b", 1, std::nullopt},
+	{"an unclosed quote: a leading dash is refused", "echo \"%F", "/tmp", "-x", 1, std::nullopt},
+	{"$ right before: every value refused", "echo $%F", "/tmp", "HOME", 1, std::nullopt},
+	{"$(( )): digits pass", "echo $((%N + 1)) %F", "/tmp", "a b", 4, "echo $((4 + 1)) a\\ b"},
+	{"${ } words unquoted are followed", "cp -- %F \"${OUT:-$HOME}/`basename %F .jpg`.bak\"", "/tmp",
+		"`touch$IFS$9PWNED`.jpg", 1,
+		"cp -- \\`touch\\$IFS\\$9PWNED\\`.jpg \"${OUT:-$HOME}/`basename \\\\\\`touch\\\\\\$IFS\\\\\\$9PWNED\\\\\\`.jpg .jpg`.bak\""},
+	{"${ } words inside double quotes are not", "echo \"${x:-%F}\"", "/tmp", "a b", 1, std::nullopt},
+	{"lost: a name after $name is refused", "echo $'\\t' \"$u%F\"", "/tmp", "abc", 1, std::nullopt},
+	{"lost: other names after $name pass", "echo $'\\t' \"$u%F\"", "/tmp", ".abc", 1, "echo $'\\t' \"$u.abc\""},
+	{"the folder refused refuses every line", "cd $'\\t' %P", "/a b", "x", 1, std::nullopt},
 };
 
 void PrintTo(const Expansion& row, std::ostream* out) { *out << row.why; }
@@ -136,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ExpandTemplateTest, testing::ValuesIn(kExpansions
 
 TEST(EscapeForShellTest, EscapesExactlyTheListedBytes)
 {
-	const std::string listed = " \t|&;<>()$`\\\"'*?[#~=%{}";
+	const std::string listed = " \t|&;<>()$`\\\"'*?[]#~=%{}!";
 	for (int byte = 0; byte < 256; byte++) {
 		char c = static_cast<char>(byte);
 		std::string expected;

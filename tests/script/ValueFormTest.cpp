@@ -22,11 +22,14 @@ constexpr ShellQuoting kDouble = ShellQuoting::DoubleQuoted;
 constexpr ShellQuoting kDoubleBackslash = ShellQuoting::AfterBackslashInDoubleQuotes;
 constexpr ShellQuoting kSingle = ShellQuoting::SingleQuoted;
 constexpr ShellQuoting kComment = ShellQuoting::Comment;
-constexpr ShellQuoting kAsBefore = ShellQuoting::AsBefore;
+constexpr ShellQuoting kUnknown = ShellQuoting::Unknown;
 
 PlaceholderContext ContextOf(const Written& row)
 {
-	PlaceholderContext context{row.quoting, row.beginsWord, 0, 0};
+	PlaceholderContext context;
+	context.quoting = row.quoting;
+	context.beginsWord = row.beginsWord;
+	context.bareWord = row.quoting == kUnquoted && row.beginsWord;
 	for (const char* layer = row.layers; *layer != '\0'; layer++) {
 		const unsigned bit = 1u << context.backquotes;
 		if (*layer == 'd' || *layer == 'D')
@@ -47,8 +50,30 @@ TEST(ValueFormTest, WritesTheNameAsItsContextNeeds)
 		{kUnquoted, true, "", "-x y", R"(./-x\ y)"},
 		{kUnquoted, true, "", "", "''"},
 		{kUnquoted, false, "", "", ""},
-		{kAsBefore, true, "", "-x y", R"(./-x\ y)"},
-		{kAsBefore, true, "", "", ""},
+		{kUnquoted, true, "", "esac", R"(\esac)"},
+		{kUnquoted, true, "", "done", R"(\done)"},
+		{kUnquoted, true, "", "dont", "dont"},
+		{kUnquoted, true, "", "!", R"(\!)"},
+		{kUnquoted, false, "", "a]b", R"(a\]b)"},
+		// A byte from 0x80 up never stands right before a backslash.
+		{kUnquoted, false, "", "\x81$\x81\\'", "'\x81$\x81\\'\\'"},
+		{kUnquoted, false, "b", "\x81\\", "refused"},
+		{kBackslash, false, "", "\x81$", "\x81'$'"},
+		{kDouble, false, "", "\x81`", "\x81\"\"\\`"},
+		{kSingle, false, "", "\x81\\", "\x81''\\"},
+		{kComment, false, "", "\x81`\x81", "\x81 `\x81 "},
+
+		// Where the place is not known: the value as it is, or refused.
+		{kUnknown, false, "", "IMG_0001.JPG", "IMG_0001.JPG"},
+		{kUnknown, false, "", "a,b+c@d:e/f-g.h", "a,b+c@d:e/f-g.h"},
+		{kUnknown, false, "", "\xe4\xb8\xad.txt", "\xe4\xb8\xad.txt"},
+		{kUnknown, true, "", "-x", "refused"},
+		{kUnknown, false, "", "a b", "refused"},
+		{kUnknown, false, "", "a$b", "refused"},
+		{kUnknown, false, "", "a\nb", "refused"},
+		{kUnknown, false, "", "{a,b}", "refused"},
+		{kUnknown, false, "", "done", "refused"},
+		{kUnknown, false, "", "", "refused"},
 
 		{kBackslash, false, "", ";x y", R"(;x\ y)"},
 		{kBackslash, false, "", "\\", "\\"},
@@ -104,8 +129,8 @@ TEST(ValueFormTest, WritesTheNameAsItsContextNeeds)
 	};
 	for (const Written& row : rows) {
 		std::string out = "kept";
-		ValueForm(ContextOf(row), true).Append(out, row.value);
-		EXPECT_EQ(out, "kept" + row.form)
+		const bool held = ValueForm(ContextOf(row), true).Append(out, row.value);
+		EXPECT_EQ(held ? out : out == "kept" ? "keptrefused" : "refused, but changed", "kept" + row.form)
 			<< "value \"" << row.value << "\", layers \"" << row.layers << "\", quoting "
 			<< static_cast<int>(row.quoting) << (row.beginsWord ? ", begins a word" : "");
 	}
@@ -113,7 +138,9 @@ TEST(ValueFormTest, WritesTheNameAsItsContextNeeds)
 
 TEST(ValueFormTest, OnlyTheNameGetsThePrefix)
 {
-	const PlaceholderContext atWordStart{ShellQuoting::Unquoted, true, 0, 0};
+	PlaceholderContext atWordStart;
+	atWordStart.quoting = ShellQuoting::Unquoted;
+	atWordStart.beginsWord = true;
 	std::string out;
 	ValueForm(atWordStart, false).Append(out, "-x");
 	EXPECT_EQ(out, "-x");

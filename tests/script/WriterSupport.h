@@ -24,6 +24,7 @@ inline const char* OutcomeName(SaveOutcome outcome)
 		case SaveOutcome::NoTarget: return "NoTarget";
 		case SaveOutcome::CannotCreate: return "CannotCreate";
 		case SaveOutcome::CannotWrite: return "CannotWrite";
+		case SaveOutcome::Refused: return "Refused";
 	}
 	return "unknown";
 }
