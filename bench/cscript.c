@@ -52,7 +52,7 @@ static unsigned char escaped[256];
 
 static void fill_escaped(void)
 {
-	for (const char* p = " \t|&;<>()$`\\\"'*?[#~=%{}"; *p != '\0'; p++)
+	for (const char* p = " \t|&;<>()$`\\\"'*?[]#~=%{}!"; *p != '\0'; p++)
 		escaped[(unsigned char)*p] = 1;
 	escaped[0] = 2;	/* marks the table as filled */
 }
