@@ -1,7 +1,10 @@
 #include "CommandLine.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
+
+#include "Placeholder.h"
 
 namespace host {
 
@@ -172,9 +175,46 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine* line, std:
 	return parsedWell;
 }
 
+namespace {
+
+// The --template option's words, filled from the placeholders' table and
+// wrapped to the help's column.
+std::string TemplateOptionText()
+{
+	std::string words = "the command for each FILE, as typed into Output:";
+	for (const PlaceholderRow& row : kPlaceholders) {
+		words += row.placeholder == kPlaceholders[0].placeholder ? " %" : ", %";
+		words += row.letter;
+		words += row.placeholder == kPlaceholders[0].placeholder ? " is " : " ";
+		words += row.usage;
+	}
+	const std::string indent(21, ' ');
+	constexpr size_t kWidth = 78;
+	std::string text;
+	std::string line = indent;
+	size_t at = 0;
+	while (at < words.size()) {
+		size_t end = words.find(' ', at);
+		if (end == std::string::npos)
+			end = words.size();
+		const std::string_view word(words.data() + at, end - at);
+		if (line.size() > indent.size() && line.size() + 1 + word.size() > kWidth) {
+			text += line + "\n";
+			line = indent;
+		}
+		if (line.size() > indent.size())
+			line += ' ';
+		line += word;
+		at = end + 1;
+	}
+	return text + line + "\n";
+}
+
+}	// namespace
+
 const char* UsageText()
 {
-	return
+	static const std::string text = std::string(
 		"Usage: kaltro [--folder DIR] [--from-file LIST] [--] [FILE]...\n"
 		"       kaltro --template TEMPLATE --output SCRIPT [--run] [--folder DIR]\n"
 		"              [--from-file LIST] [--] [FILE]...\n"
@@ -200,9 +240,8 @@ const char* UsageText()
 		"  --from-file LIST   also select the paths listed in the file LIST, each ended\n"
 		"                     by a NUL byte (as find -print0 writes them); '-' reads\n"
 		"                     standard input; may be given more than once\n"
-		"  --template TEMPLATE\n"
-		"                     the command for each FILE, as typed into Output: %P is\n"
-		"                     the script's folder, %F the FILE's name, %N its place\n"
+		"  --template TEMPLATE\n")
+		+ TemplateOptionText() +
 		"  --output SCRIPT    save the script as SCRIPT, as the window saves it: whole\n"
 		"                     or not at all, in place of what is there; %P is its\n"
 		"                     folder. '-' writes it to standard output instead, with\n"
@@ -234,6 +273,7 @@ const char* UsageText()
 		"  kaltro --template 'mv %F photo-%N.jpg' --output rename.sh -- *.jpg\n"
 		"  find . -maxdepth 1 -name '*.log' -print0 |\n"
 		"      kaltro --template 'gzip -- %F' --output - --from-file - | sh\n";
+	return text.c_str();
 }
 
 }	// namespace host
