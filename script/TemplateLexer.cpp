@@ -1,5 +1,7 @@
 #include "TemplateLexer.h"
 
+#include <algorithm>
+
 #include <array>
 #include <cstring>
 #include <optional>
@@ -806,6 +808,9 @@ TemplateLexer::TemplateLexer(std::string_view tmpl)
 {
 	Units units;
 	units.reserve(tmpl.size());
+	// A context is large: grown one by one, the list would be copied again
+	// and again on a template of many placeholders.
+	fPlaceholders.reserve(static_cast<size_t>(std::count(tmpl.begin(), tmpl.end(), '%')));
 	for (size_t i = 0; i < tmpl.size(); i++) {
 		const std::optional<Placeholder> placeholder
 			= tmpl[i] == '%' && i + 1 < tmpl.size() ? PlaceholderFor(tmpl[i + 1]) : std::nullopt;
@@ -817,6 +822,9 @@ TemplateLexer::TemplateLexer(std::string_view tmpl)
 		fPlaceholders.push_back({i, *placeholder, {}});
 		i++;
 	}
+	// With nothing to fill in, how the shell reads the line matters to no value.
+	if (fPlaceholders.empty())
+		return;
 	CommandReader(units, {}, fPlaceholders).Read();
 	// Where nothing is known, the bytes right before still tell whether a
 	// value would continue $name, or follow a bare $ or ${.
