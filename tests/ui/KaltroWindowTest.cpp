@@ -34,6 +34,14 @@ class KaltroWindow : public testing::Test {
 protected:
 	void SetUp() override
 	{
+		// Templates that other tests saved would open Output's list of
+		// suggestions as text is typed: each test starts with none.
+		const char* state = std::getenv("XDG_STATE_HOME");
+		fKeptState = state != nullptr ? std::optional<std::string>(state) : std::nullopt;
+		fState = std::filesystem::temp_directory_path() / ("kaltro-state-" + std::to_string(getpid()));
+		std::filesystem::remove_all(fState);
+		setenv("XDG_STATE_HOME", fState.c_str(), 1);
+		Prepare();
 		fStartDir = fFolder.Ref();
 		fSelection = fFolder.Selection(kFiles);
 		fWindow = new TWindowKaltro(kTitle, BRect(390, 411, 691, 552), &fStartDir, &fSelection);
@@ -49,7 +57,15 @@ protected:
 		if (!fClosed)
 			Close();
 		EXPECT_TRUE(Driver().NothingShown()) << Driver().LastError();
+		if (fKeptState)
+			setenv("XDG_STATE_HOME", fKeptState->c_str(), 1);
+		else
+			unsetenv("XDG_STATE_HOME");
+		std::filesystem::remove_all(fState);
 	}
+
+	// Writes what the state folder holds before the window opens.
+	virtual void Prepare() {}
 
 	void Close()
 	{
@@ -98,6 +114,8 @@ protected:
 	TWindowKaltro* fWindow = nullptr;
 	thread_id fThread = -1;
 	bool fClosed = false;
+	std::filesystem::path fState;
+	std::optional<std::string> fKeptState;
 };
 
 const char* const kListingAt301 =
@@ -362,26 +380,6 @@ TEST_F(KaltroWindow, SavingAgainUnderTheSameNameReplacesTheScript)
 // before the window opens.
 class RememberingWindow : public KaltroWindow {
 protected:
-	void SetUp() override
-	{
-		const char* state = std::getenv("XDG_STATE_HOME");
-		fKeptState = state != nullptr ? std::optional<std::string>(state) : std::nullopt;
-		fState = std::filesystem::temp_directory_path() / ("kaltro-state-" + std::to_string(getpid()));
-		std::filesystem::remove_all(fState);
-		setenv("XDG_STATE_HOME", fState.c_str(), 1);
-		Prepare();
-		KaltroWindow::SetUp();
-	}
-	void TearDown() override
-	{
-		KaltroWindow::TearDown();
-		if (fKeptState)
-			setenv("XDG_STATE_HOME", fKeptState->c_str(), 1);
-		else
-			unsetenv("XDG_STATE_HOME");
-		std::filesystem::remove_all(fState);
-	}
-	virtual void Prepare() {}
 	std::string Path() const { return (fState / "kaltro" / "templates").string(); }
 
 	std::string FieldText()
@@ -406,8 +404,6 @@ protected:
 		return false;
 	}
 
-	std::filesystem::path fState;
-	std::optional<std::string> fKeptState;
 };
 
 class WindowWithTemplates : public RememberingWindow {
