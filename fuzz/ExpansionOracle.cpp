@@ -439,8 +439,10 @@ size_t LineBound(std::string_view tmpl, size_t folderLength, size_t leafLength)
 		switch (token.place) {
 			case Place::Unquoted: most = 4 * n + 2; break;
 			case Place::AfterBackslash: most = 4 * n + 3; break;
-			case Place::DoubleQuoted: most = 2 * n + 2; break;
-			case Place::AfterBackslashInDoubleQuotes: most = 2 * n + 1; break;
+			// A special byte after one from 0x80 up also gets "" before its
+			// backslash: two bytes of value may take five.
+			case Place::DoubleQuoted: most = 3 * n + 2; break;
+			case Place::AfterBackslashInDoubleQuotes: most = 3 * n + 1; break;
 			case Place::SingleQuoted: most = 4 * n + 2; break;
 			case Place::Comment: most = 2 * n + 1; break;
 		}

@@ -144,7 +144,9 @@ TEST(OracleTest, BoundsTheEscapedLength)
 	// In backquotes twice that and one more: the partner of a backslash the
 	// layer leaves before the value.
 	EXPECT_EQ(oracle::LineBound("`rm %F`", 4, 3), 5 + 29);
-	EXPECT_EQ(oracle::LineBound("\"\\%F\" '%F' #%F", 4, 3), 8 + 7 + 14 + 7);	// a comment: a blank may follow each byte from 0x80 up
+	// In double quotes a special byte after one from 0x80 up also takes ""
+	// (three bytes a byte); in a comment a blank may follow each such byte.
+	EXPECT_EQ(oracle::LineBound("\"\\%F\" '%F' #%F", 4, 3), 8 + 10 + 14 + 7);
 }
 
 }	// namespace
