@@ -33,5 +33,5 @@ build build-tsan -DKALTRO_SANITIZE=thread
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 
-echo "== a short fuzzing run of expansion and escaping"
-./fuzz/run 60
+echo "== a short fuzzing run of expansion and escaping, the same each time"
+KALTRO_FUZZ_SEED=1 KALTRO_FUZZ_RUNS=150000 ./fuzz/run 120
