@@ -18,6 +18,25 @@ enum class SaveOutcome {
 	Refused,			// nothing done: a value stands where no form can quote it (refusal)
 };
 
+// Whether the script is under its name afterwards, started or not.
+constexpr bool ScriptWasSaved(SaveOutcome outcome)
+{
+	switch (outcome) {
+		case SaveOutcome::Written:
+		case SaveOutcome::Started:
+		case SaveOutcome::NoShell:
+		case SaveOutcome::CannotRun:
+			return true;
+		case SaveOutcome::EmptyTemplate:
+		case SaveOutcome::NoTarget:
+		case SaveOutcome::CannotCreate:
+		case SaveOutcome::CannotWrite:
+		case SaveOutcome::Refused:
+			return false;
+	}
+	return false;
+}
+
 struct SaveResult {
 	SaveOutcome outcome = SaveOutcome::NoTarget;
 	// The absolute path the script is or was to be under; empty when the

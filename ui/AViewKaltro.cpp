@@ -1,12 +1,9 @@
 #include "AViewKaltro.h"
 
-#include <sys/stat.h>
-
 #include <string>
 
 #include "ABoxKaltro.h"
 #include "AppDefs.h"
-#include "EntryRef.h"
 #include "Button.h"
 #include "FilePanel.h"
 #include "KaltroCommands.h"
@@ -23,37 +20,6 @@ const uint32 kButtonFlags = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE;
 const char* const kAboutHead =
 	"Kaltro v1.0(31.5.2000)\n"
 	"Turns the selected files into a shell script.\n";
-// The file a save request names, as it was before the save: the writer
-// puts a new file in its place only when the script is whole, so a new
-// file there afterwards means the save succeeded.
-class SavedName {
-public:
-	explicit SavedName(BMessage* request)
-	{
-		entry_ref folder;
-		std::string name;
-		if (request->FindRef("directory", &folder) != B_OK || request->FindString("name", &name) != B_OK
-			|| name.empty())
-			return;
-		std::string path = folder.Path();
-		fPath = path + (!path.empty() && path.back() == '/' ? "" : "/") + name;
-		fExisted = lstat(fPath.c_str(), &fBefore) == 0;
-	}
-
-	bool Replaced() const
-	{
-		struct stat after;
-		if (fPath.empty() || lstat(fPath.c_str(), &after) != 0)
-			return false;
-		return !fExisted || after.st_ino != fBefore.st_ino || after.st_dev != fBefore.st_dev;
-	}
-
-private:
-	std::string fPath;
-	struct stat fBefore = {};
-	bool fExisted = false;
-};
-
 }	// namespace
 
 TViewKaltro::TViewKaltro(BRect frame, entry_ref* startDir, BMessage* selection)
@@ -99,13 +65,10 @@ void TViewKaltro::MessageReceived(BMessage* message)
 		case MSG_SAVE:
 			Save();
 			break;
-		case B_SAVE_REQUESTED: {
-			SavedName saved(message);
-			WriteScript(message, fSelection, fBox->fTemplate.c_str(), fBox->fRunOnSave);
-			if (saved.Replaced())
+		case B_SAVE_REQUESTED:
+			if (ScriptWasSaved(WriteScript(message, fSelection, fBox->fTemplate.c_str(), fBox->fRunOnSave)))
 				fBox->TemplateSaved();
 			break;
-		}
 		default:
 			BView::MessageReceived(message);
 			break;

@@ -44,9 +44,11 @@ void ShowSaveOutcome(SaveOutcome outcome)
 	}
 }
 
-void WriteScript(BMessage* saveRequest, BMessage* selection, const char* tmpl, bool runOnSave)
+SaveOutcome WriteScript(BMessage* saveRequest, BMessage* selection, const char* tmpl, bool runOnSave)
 {
-	ShowSaveOutcome(SaveScript(saveRequest, selection, tmpl, runOnSave));
+	const SaveResult result = SaveScript(saveRequest, selection, tmpl, runOnSave);
+	ShowSaveOutcome(result);
+	return result.outcome;
 }
 
 void RunScript(const char* scriptPath) { script_internal::RunScriptWith("/bin/sh", scriptPath); }

@@ -19,8 +19,9 @@ class BMessage;
 void ShowSaveOutcome(SaveOutcome outcome);
 void ShowSaveOutcome(const SaveResult& result);
 
-// SaveScript, then its outcome's alert (ShowSaveOutcome).
-void WriteScript(BMessage* saveRequest, BMessage* selection, const char* tmpl, bool runOnSave);
+// SaveScript, then its outcome's alert (ShowSaveOutcome). Gives the
+// outcome, so the window can tell whether a script was saved.
+SaveOutcome WriteScript(BMessage* saveRequest, BMessage* selection, const char* tmpl, bool runOnSave);
 
 // StartShell, and when the shell is refused, the warning alert "Can't run
 // script" (title "About..."), dismissed before this returns. Nothing is
