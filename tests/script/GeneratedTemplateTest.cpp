@@ -232,21 +232,6 @@ std::string SingleQuoted(const std::string& text)
 	return out + "'";
 }
 
-std::string Show(const std::string& bytes)
-{
-	std::string out;
-	for (unsigned char c : bytes) {
-		if (c >= 0x20 && c < 0x7f && c != '\\') {
-			out += static_cast<char>(c);
-		} else {
-			char hex[8];
-			std::snprintf(hex, sizeof hex, "\\x%02x", c);
-			out += hex;
-		}
-	}
-	return out;
-}
-
 bool HasHighByte(const std::string& text)
 {
 	for (unsigned char c : text) {

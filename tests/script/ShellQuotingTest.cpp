@@ -20,21 +20,6 @@ namespace {
 
 class ShellQuotingTest : public testing::TestWithParam<ShellRun> {};
 
-std::string Show(const std::string& bytes)
-{
-	std::string out;
-	for (unsigned char c : bytes) {
-		if (c >= 0x20 && c < 0x7f && c != '\\') {
-			out += static_cast<char>(c);
-		} else {
-			char hex[8];
-			std::snprintf(hex, sizeof hex, "\\x%02x", c);
-			out += hex;
-		}
-	}
-	return out;
-}
-
 // A name where %F begins a word: "./" before a leading "-".
 std::string Word(const std::string& name) { return name[0] == '-' ? "./" + name : name; }
 

@@ -4,6 +4,7 @@
 // can read as one character.
 #pragma once
 
+#include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -85,6 +86,22 @@ inline std::string RunName(const ShellRun& run)
 			c = '_';
 	}
 	return std::string(run.shell.label) + "_" + locale;
+}
+
+// Bytes as a report shows them: printable ASCII as it is, the rest as \xNN.
+inline std::string Show(const std::string& bytes)
+{
+	std::string out;
+	for (unsigned char c : bytes) {
+		if (c >= 0x20 && c < 0x7f && c != '\\') {
+			out += static_cast<char>(c);
+		} else {
+			char hex[8];
+			std::snprintf(hex, sizeof hex, "\\x%02x", c);
+			out += hex;
+		}
+	}
+	return out;
 }
 
 }	// namespace script_test
