@@ -158,10 +158,17 @@ QtSavePanel::QtSavePanel(const SavePanelRequest& request) : fTarget(request.targ
 		&QCheckBox::toggle);
 
 	// Delivered on the listing's thread; the listing is stopped before this
-	// object goes, and a call still queued goes with it.
+	// object goes, and a call still queued goes with it. Only the newest
+	// view counts, so a newer one replaces one not yet shown.
 	fListing = std::make_unique<FolderListing>([this](ListingView view) {
-		QMetaObject::invokeMethod(this, [this, view = std::move(view)]() mutable { Show(std::move(view)); },
-			Qt::QueuedConnection);
+		bool wake;
+		{
+			std::lock_guard guard(fDeliveredLock);
+			wake = !fDelivered;
+			fDelivered = std::move(view);
+		}
+		if (wake)
+			QMetaObject::invokeMethod(this, &QtSavePanel::ShowDelivered, Qt::QueuedConnection);
 	});
 	setDirectory(FromPath(request.startDirectory));
 	fName->setFocus();
@@ -225,6 +232,17 @@ void QtSavePanel::Refilter()
 {
 	if (fListing)
 		fGeneration = fListing->Filter(Query());
+}
+
+void QtSavePanel::ShowDelivered()
+{
+	std::optional<ListingView> view;
+	{
+		std::lock_guard guard(fDeliveredLock);
+		view.swap(fDelivered);
+	}
+	if (view)
+		Show(std::move(*view));
 }
 
 void QtSavePanel::Show(ListingView view)

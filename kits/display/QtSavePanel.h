@@ -15,6 +15,8 @@
 #include <QIcon>
 
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "Display.h"
 #include "FolderListing.h"
@@ -56,6 +58,7 @@ protected:
 
 private:
 	void Show(ListingView view);
+	void ShowDelivered();
 	void Refilter();
 	void Activated(QListWidgetItem* item);
 	void Picked(QListWidgetItem* item);
@@ -69,6 +72,10 @@ private:
 	BMessenger fTarget;
 	QString fFolder;
 	uint64_t fGeneration = 0;
+	// The listing's newest view, handed over under the lock: nothing the
+	// listing's thread makes is touched or freed by Qt across threads.
+	std::mutex fDeliveredLock;
+	std::optional<ListingView> fDelivered;
 	std::unique_ptr<FolderListing> fListing;
 	QLabel* fWhere = nullptr;
 	QToolButton* fUp = nullptr;
