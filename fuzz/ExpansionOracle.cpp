@@ -231,11 +231,14 @@ bool IsActive(char c)
 	}
 }
 
-// The template's reading with each value's text in place.
+// The template's reading with each value's text in place. Where the
+// expansion does not follow the template (asIs, one per value), a value
+// goes in as it is, so also in a comment.
 std::vector<Token> Expected(const std::vector<Token>& tokens, std::string_view folder, std::string_view leaf,
-	const std::string& digits, std::vector<bool>* fromValue)
+	const std::string& digits, const std::vector<bool>& asIs, std::vector<bool>* fromValue)
 {
 	std::vector<Token> expected;
+	size_t values = 0;
 	for (size_t i = 0; i < tokens.size(); i++) {
 		const Token& token = tokens[i];
 		if (token.piece != Piece::Value) {
@@ -243,10 +246,12 @@ std::vector<Token> Expected(const std::vector<Token>& tokens, std::string_view f
 			fromValue->push_back(false);
 			continue;
 		}
+		const bool unchanged = values < asIs.size() && asIs[values];
+		values++;
 		std::string text(token.value == kLeaf ? leaf : token.value == kFolder ? folder : digits);
 		if (token.value == kLeaf && !leaf.empty() && leaf[0] == '-' && i > 0 && tokens[i - 1].piece == Piece::WordStart)
 			text = "./" + text;
-		if (token.place == Place::Comment) {
+		if (token.place == Place::Comment && !unchanged) {
 			// A line feed is a blank; so is what comes between a byte from
 			// 0x80 up and a byte that a two-byte character could take
 			// (\, `, $, " or one from 0x40 up), and after such a byte last.
@@ -338,8 +343,14 @@ std::string CheckLine(std::string_view tmpl, std::string_view folder, std::strin
 	const Reading lineReading = ReadShell(LineSymbols(line), false);
 	if (!lineReading.unread.empty())
 		return "the line is not read as its template is: " + lineReading.unread;
+	// The lexer's verdict only says which form the expansion chose; that
+	// the form reads back as the value is judged here all the same.
+	std::vector<bool> asIs;
+	const TemplateLexer lexer(tmpl);
+	for (const TemplatePlaceholder& placeholder : lexer.Placeholders())
+		asIs.push_back(placeholder.context.quoting == ShellQuoting::Unknown);
 	std::vector<bool> fromValue;
-	const std::vector<Token> expected = Expected(reading.tokens, folder, leaf, Decimal(index), &fromValue);
+	const std::vector<Token> expected = Expected(reading.tokens, folder, leaf, Decimal(index), asIs, &fromValue);
 	return Compare(lineReading.tokens, expected, fromValue);
 }
 

@@ -113,6 +113,12 @@ TEST(OracleTest, AcceptsRightLinesAndRefusesWrongOnes)
 		{"echo \"\\%F\"", "/", "a", 1, "echo \"\\a\"", true},
 		{"echo %N # %F", "/", "x\ny", 1, "echo 1 # x y", true},
 		{"echo %N # %F", "/", "x\ny", 1, "echo 1 # x\ny", false},	// y runs
+		{"echo %N # %F", "/", "\xa4@", 1, "echo 1 # \xa4 @", true},
+		{"echo %N # %F", "/", "\xa4@", 1, "echo 1 # \xa4@", false},	// one character in Big5
+		// Where the expansion does not follow the template, a value goes
+		// in as it is, in a comment too, but still may not end it.
+		{"echo ${x/a/b} # %F", "/", "\xa4@b", 1, "echo ${x/a/b} # \xa4@b", true},
+		{"echo ${x/a/b} # %F", "/", "x\ny", 1, "echo ${x/a/b} # x\ny", false},
 		{"v=`echo %F`", "/", "$a", 1, "v=`echo \\\\\\$a`", true},
 		{"v=`echo %F`", "/", "$a", 1, "v=`echo \\$a`", false},		// the layer takes the backslash
 		{"v=\"`echo \\\"%F\\\"`\"", "/", "\"", 1, "v=\"`echo \\\"\\\\\\\"\\\"`\"", true},
