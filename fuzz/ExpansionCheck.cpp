@@ -48,8 +48,12 @@ std::string CheckInput(const uint8_t* data, size_t size)
 		if (std::string why = oracle::CheckRefusal(tmpl, folder, leaf, index, refusal); !why.empty())
 			return Failed("ExpandTemplate refused", why);
 		std::string kept = "kept";
-		if (TemplateExpander(tmpl, folder).AppendLine(kept, leaf, index) || kept != "kept")
+		Refusal appendRefusal;
+		if (TemplateExpander(tmpl, folder).AppendLine(kept, leaf, index, &appendRefusal) || kept != "kept")
 			return Failed("TemplateExpander", "AppendLine does not refuse as ExpandTemplate does, or changes the line");
+		if (appendRefusal.form != refusal.form || appendRefusal.placeholder != refusal.placeholder
+			|| appendRefusal.value != refusal.value || appendRefusal.index != refusal.index)
+			return Failed("TemplateExpander", "AppendLine's refusal is not ExpandTemplate's: " + RefusalText(appendRefusal));
 		return {};
 	}
 	const std::string& line = *expanded;

@@ -90,26 +90,17 @@ void TemplateExpander::Parse(std::string_view tmpl, std::string_view folderPath)
 				break;
 			case Placeholder::Name: {
 				endText();
-				Piece piece = Piece::Leaf;
-				if (context.quoting == ShellQuoting::Unquoted && context.backquotes == 0 && !context.afterName
-					&& !context.quoteFirstByte && !context.nextMayTrail) {
-					if (context.beginsWord)
-						piece = Piece::UnquotedLeafAtWordStart;
-					else if (!context.bareWord)
-						piece = Piece::UnquotedLeaf;
-				}
 				const ValueForm form(context, true);
 				fMayRefuse = fMayRefuse || form.MayRefuse();
-				fParts.push_back({piece, addForm(form), 0, 0});
+				fParts.push_back({LeafPiece(context), addForm(form), 0, 0});
 				break;
 			}
 			case Placeholder::Index: {
 				endText();
-				const bool plain
-					= context.quoting != ShellQuoting::Unknown && !context.afterName && !context.quoteFirstByte;
+				const Piece piece = IndexPiece(context);
 				const ValueForm form(context, false);
 				fMayRefuse = fMayRefuse || form.MayRefuse();
-				fParts.push_back({plain ? Piece::Index : Piece::FormedIndex, plain ? 0 : addForm(form), 0, 0});
+				fParts.push_back({piece, piece == Piece::Index ? 0 : addForm(form), 0, 0});
 				break;
 			}
 		}
@@ -117,6 +108,49 @@ void TemplateExpander::Parse(std::string_view tmpl, std::string_view folderPath)
 	fText.append(tmpl, copied);
 	endText();
 	fMayRefuse = fMayRefuse || fFolderRefused.has_value();
+}
+
+TemplateExpander::Piece TemplateExpander::LeafPiece(const PlaceholderContext& context)
+{
+	if (context.quoting != ShellQuoting::Unquoted || context.backquotes != 0 || context.afterName
+		|| context.quoteFirstByte || context.nextMayTrail)
+		return Piece::Leaf;
+	if (context.beginsWord)
+		return Piece::UnquotedLeafAtWordStart;
+	return context.bareWord ? Piece::Leaf : Piece::UnquotedLeaf;
+}
+
+TemplateExpander::Piece TemplateExpander::IndexPiece(const PlaceholderContext& context)
+{
+	const bool plain = context.quoting != ShellQuoting::Unknown && !context.afterName && !context.quoteFirstByte;
+	return plain ? Piece::Index : Piece::FormedIndex;
+}
+
+bool TemplateExpander::AppendValue(std::string& line, Piece piece, const ValueForm& form, std::string_view value)
+{
+	switch (piece) {
+		case Piece::UnquotedLeafAtWordStart: {
+			// A "-", a lowercase letter (a reserved word?) or nothing
+			// first: the form decides.
+			const char first = value.empty() ? '-' : value[0];
+			if (first == '-' || (first >= 'a' && first <= 'z'))
+				return form.Append(line, value);
+			AppendEscapedForShell(line, value);
+			return true;
+		}
+		case Piece::UnquotedLeaf:
+			AppendEscapedForShell(line, value);
+			return true;
+		case Piece::Index:
+			line.append(value);
+			return true;
+		case Piece::Leaf:
+		case Piece::FormedIndex:
+			return form.Append(line, value);
+		case Piece::Text:
+			break;
+	}
+	return true;
 }
 
 bool TemplateExpander::Refuse(const Part& part, Placeholder placeholder, std::string_view value, int32 index,
@@ -141,44 +175,24 @@ bool TemplateExpander::AppendLine(std::string& line, std::string_view leafName, 
 		return false;
 	}
 	const size_t start = line.size();
+	// The number is written out only where a line needs it.
+	char digits[16];
+	std::string_view number;
 	for (const Part& part : fParts) {
-		switch (part.piece) {
-			case Piece::Text:
-				line.append(fText, part.start, part.length);
-				break;
-			case Piece::UnquotedLeafAtWordStart: {
-				// A "-", a lowercase letter (a reserved word?) or nothing
-				// first: the form decides.
-				const char first = leafName.empty() ? '-' : leafName[0];
-				if (first == '-' || (first >= 'a' && first <= 'z')) {
-					fForms[part.form].Append(line, leafName);
-					break;
-				}
-				AppendEscapedForShell(line, leafName);
-				break;
-			}
-			case Piece::UnquotedLeaf:
-				AppendEscapedForShell(line, leafName);
-				break;
-			case Piece::Leaf:
-				if (!fForms[part.form].Append(line, leafName)) {
-					line.resize(start);
-					return Refuse(part, Placeholder::Name, leafName, index, refusal);
-				}
-				break;
-			case Piece::Index:
-			case Piece::FormedIndex: {
-				char digits[16];
-				auto result = std::to_chars(digits, digits + sizeof digits, index);
-				const std::string_view text(digits, static_cast<size_t>(result.ptr - digits));
-				if (part.piece == Piece::Index) {
-					line.append(text);
-				} else if (!fForms[part.form].Append(line, text)) {
-					line.resize(start);
-					return Refuse(part, Placeholder::Index, text, index, refusal);
-				}
-				break;
-			}
+		if (part.piece == Piece::Text) {
+			line.append(fText, part.start, part.length);
+			continue;
+		}
+		if (number.empty() && (part.piece == Piece::Index || part.piece == Piece::FormedIndex))
+			number = std::string_view(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, index).ptr - digits));
+		if (part.piece == Piece::Index) {
+			line.append(number);
+			continue;
+		}
+		const bool leaf = part.piece != Piece::FormedIndex;
+		if (!AppendValue(line, part.piece, fForms[part.form], leaf ? leafName : number)) {
+			line.resize(start);
+			return Refuse(part, leaf ? Placeholder::Name : Placeholder::Index, leaf ? leafName : number, index, refusal);
 		}
 	}
 	return true;
@@ -187,8 +201,72 @@ bool TemplateExpander::AppendLine(std::string& line, std::string_view leafName, 
 std::optional<std::string> ExpandTemplate(std::string_view tmpl, std::string_view folderPath,
 	std::string_view leafName, int32 index, Refusal* refusal)
 {
-	std::string line;
-	if (!TemplateExpander(tmpl, folderPath).AppendLine(line, leafName, index, refusal))
+	// Written straight into the line as the template is read, with no
+	// parts kept for other lines; the same forms as AppendLine's.
+	using Piece = TemplateExpander::Piece;
+	const TemplateLexer lexer(tmpl);
+	const std::vector<TemplatePlaceholder>& placeholders = lexer.Placeholders();
+	char digits[16];
+	const std::string_view number(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, index).ptr - digits));
+	auto valueOf = [&](Placeholder placeholder) {
+		switch (placeholder) {
+			case Placeholder::Folder: return folderPath;
+			case Placeholder::Name: return leafName;
+			case Placeholder::Index: return number;
+		}
+		return std::string_view();
+	};
+	auto refuse = [&](const TemplatePlaceholder& placeholder) {
+		if (refusal != nullptr) {
+			const PlaceholderContext& context = placeholder.context;
+			const HidingForm form
+				= context.quoting == ShellQuoting::Unknown ? context.hidingForm : HidingForm::TwoByteCharacter;
+			*refusal = {form, placeholder.placeholder, std::string(valueOf(placeholder.placeholder)), index};
+		}
 		return std::nullopt;
+	};
+	size_t bytes = tmpl.size();
+	for (const TemplatePlaceholder& placeholder : placeholders)
+		bytes += valueOf(placeholder.placeholder).size();
+	std::string line;
+	line.reserve(bytes + bytes / 8 + 8);
+	// A folder is often written many times in one form: once is enough.
+	std::optional<ValueForm> folderForm;
+	std::string folderWritten;
+	size_t copied = 0;
+	for (size_t k = 0; k < placeholders.size(); k++) {
+		const TemplatePlaceholder& placeholder = placeholders[k];
+		line.append(tmpl, copied, placeholder.offset - copied);
+		copied = placeholder.offset + 2;
+		const PlaceholderContext& context = placeholder.context;
+		if (placeholder.placeholder == Placeholder::Folder) {
+			const ValueForm form(context, false);
+			if (folderForm != form) {
+				folderWritten.clear();
+				if (!form.Append(folderWritten, folderPath))
+					return refuse(placeholder);
+				folderForm = form;
+			}
+			line += folderWritten;
+			continue;
+		}
+		const bool leaf = placeholder.placeholder == Placeholder::Name;
+		const Piece piece = leaf ? TemplateExpander::LeafPiece(context) : TemplateExpander::IndexPiece(context);
+		if (piece == Piece::Index) {
+			line.append(number);
+			continue;
+		}
+		if (TemplateExpander::AppendValue(line, piece, ValueForm(context, leaf), leaf ? leafName : number))
+			continue;
+		// A folder that no form holds is told first, wherever it stands.
+		std::string scratch;
+		for (size_t later = k + 1; later < placeholders.size(); later++) {
+			if (placeholders[later].placeholder == Placeholder::Folder
+				&& !ValueForm(placeholders[later].context, false).Append(scratch, folderPath))
+				return refuse(placeholders[later]);
+		}
+		return refuse(placeholder);
+	}
+	line.append(tmpl, copied);
 	return line;
 }

@@ -86,6 +86,14 @@ private:
 		size_t length;
 	};
 
+	friend std::optional<std::string> ExpandTemplate(std::string_view, std::string_view, std::string_view, int32,
+		Refusal*);
+
+	static Piece LeafPiece(const PlaceholderContext& context);
+	static Piece IndexPiece(const PlaceholderContext& context);
+	// False where the form refuses the value; line may then hold part of it.
+	static bool AppendValue(std::string& line, Piece piece, const ValueForm& form, std::string_view value);
+
 	void Parse(std::string_view tmpl, std::string_view folderPath);
 	bool Refuse(const Part& part, Placeholder placeholder, std::string_view value, int32 index,
 		Refusal* refusal) const;

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,9 +19,10 @@ constexpr uint32 kNoValue = UINT32_MAX;
 struct Unit {
 	char byte;
 	uint32 value;			// index into the placeholders, or kNoValue
-	uint8 backslashed = 0;	// PlaceholderContext::backslashedLayers so far
+	uint8 backslashed;		// PlaceholderContext::backslashedLayers so far
 };
 using Units = std::vector<Unit>;
+using UnitSpan = std::span<const Unit>;
 
 // c is a byte, or one of the negative marks for a placeholder and the end.
 bool IsOneOf(int c, const char* set) { return c > 0 && std::strchr(set, c) != nullptr; }
@@ -84,7 +87,7 @@ enum class Step : uint8 { Read, Lost };
 // backquotes, with the escapes that the backquotes take away removed.
 class CommandReader {
 public:
-	CommandReader(const Units& units, Layers layers, std::vector<TemplatePlaceholder>& placeholders)
+	CommandReader(UnitSpan units, Layers layers, std::vector<TemplatePlaceholder>& placeholders)
 		:
 		fUnits(units),
 		fLayers(layers),
@@ -771,7 +774,7 @@ private:
 		return Step::Read;
 	}
 
-	const Units& fUnits;
+	const UnitSpan fUnits;
 	const Layers fLayers;
 	std::vector<TemplatePlaceholder>& fPlaceholders;
 	std::vector<Frame> fStack;
@@ -806,26 +809,38 @@ const char* FormName(HidingForm form)
 
 TemplateLexer::TemplateLexer(std::string_view tmpl)
 {
-	Units units;
-	units.reserve(tmpl.size());
+	// With nothing to fill in, how the shell reads the line matters to no value.
+	if (tmpl.find('%') == std::string_view::npos)
+		return;
 	// A context is large: grown one by one, the list would be copied again
-	// and again on a template of many placeholders.
-	fPlaceholders.reserve(static_cast<size_t>(std::count(tmpl.begin(), tmpl.end(), '%')));
-	for (size_t i = 0; i < tmpl.size(); i++) {
-		const std::optional<Placeholder> placeholder
-			= tmpl[i] == '%' && i + 1 < tmpl.size() ? PlaceholderFor(tmpl[i + 1]) : std::nullopt;
+	// and again on a template of many placeholders. Room for the most there
+	// can be costs less than counting them.
+	fPlaceholders.reserve(tmpl.size() / 2);
+	// At most one unit a byte, left uninitialized and written in place:
+	// this runs for every one-off expansion, so the bytes between the "%"s
+	// are a plain copy.
+	const std::unique_ptr<Unit[]> units(new Unit[tmpl.size()]);
+	const char* const bytes = tmpl.data();
+	const size_t size = tmpl.size();
+	size_t count = 0;
+	for (size_t i = 0; i < size;) {
+		for (; i < size && bytes[i] != '%'; i++)
+			units[count++] = {bytes[i], kNoValue, 0};
+		if (i == size)
+			break;
+		const std::optional<Placeholder> placeholder = i + 1 < size ? PlaceholderFor(bytes[i + 1]) : std::nullopt;
 		if (!placeholder) {
-			units.push_back({tmpl[i], kNoValue});
+			units[count++] = {'%', kNoValue, 0};
+			i++;
 			continue;
 		}
-		units.push_back({'%', static_cast<uint32>(fPlaceholders.size())});
+		units[count++] = {'%', static_cast<uint32>(fPlaceholders.size()), 0};
 		fPlaceholders.push_back({i, *placeholder, {}});
-		i++;
+		i += 2;
 	}
-	// With nothing to fill in, how the shell reads the line matters to no value.
 	if (fPlaceholders.empty())
 		return;
-	CommandReader(units, {}, fPlaceholders).Read();
+	CommandReader(UnitSpan(units.get(), count), {}, fPlaceholders).Read();
 	// Where nothing is known, the bytes right before still tell whether a
 	// value would continue $name, or follow a bare $ or ${.
 	for (TemplatePlaceholder& placeholder : fPlaceholders) {

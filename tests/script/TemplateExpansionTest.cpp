@@ -164,6 +164,38 @@ TEST_P(ExpandTemplateTest, GivesTheLine)
 {
 	const Expansion& row = GetParam();
 	EXPECT_EQ(ExpandTemplate(row.tmpl, row.folder, row.leaf, row.index), row.line) << row.why;
+	// The writer's way, the template read once, gives the same.
+	std::string appended = "kept";
+	const bool held = TemplateExpander(row.tmpl, row.folder).AppendLine(appended, row.leaf, row.index);
+	EXPECT_EQ(held ? std::optional<std::string>(appended.substr(4)) : std::nullopt, row.line) << row.why;
+}
+
+// A folder that no form holds refuses every line, so it is the one told,
+// wherever it stands; else the first value refused.
+TEST(RefusalTest, NamesTheFolderFirstThenTheFirstValueRefused)
+{
+	struct Row {
+		const char* tmpl;
+		Placeholder placeholder;
+		const char* value;
+	} const rows[] = {
+		{"echo ${x/a/b} %F %P", Placeholder::Folder, "/a b"},
+		{"echo ${x/a/b} %P %F", Placeholder::Folder, "/a b"},
+		{"echo ${x/a/b} %F %N %F", Placeholder::Name, "a b"},
+	};
+	for (const Row& row : rows) {
+		SCOPED_TRACE(row.tmpl);
+		Refusal once, appended;
+		EXPECT_FALSE(ExpandTemplate(row.tmpl, "/a b", "a b", 3, &once));
+		std::string line;
+		EXPECT_FALSE(TemplateExpander(row.tmpl, "/a b").AppendLine(line, "a b", 3, &appended));
+		for (const Refusal& refusal : {once, appended}) {
+			EXPECT_EQ(refusal.placeholder, row.placeholder);
+			EXPECT_EQ(refusal.value, row.value);
+			EXPECT_EQ(refusal.index, 3);
+			EXPECT_EQ(refusal.form, HidingForm::ParameterForm);
+		}
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ExpandTemplateTest, testing::ValuesIn(kExpansions));
