@@ -4,7 +4,11 @@
 // A display that draws nothing stands in for the screen, so no window is
 // needed.
 //
-//   bench_write_kaltro FOLDER LIST OUTDIR NAME [REPEAT]
+//   bench_write_kaltro FOLDER LIST OUTDIR NAME [REPEAT [command]]
+//
+// With "command", the selection is made as the kaltro command makes it
+// (SelectionBuilder, from the paths FOLDER/NAME), so it carries the types
+// that the command's listing of the folder learned.
 //
 // Prints one line of JSON: the seconds WriteScript took (the median of
 // REPEAT calls, for selections too small to time once), the memory the
@@ -29,6 +33,7 @@
 #include "Message.h"
 #include "NullDisplay.h"
 #include "ScriptWriter.h"
+#include "SelectionBuilder.h"
 #include "ShowSaveOutcome.h"
 
 namespace {
@@ -83,6 +88,35 @@ bool ReadSelection(const char* folder, const char* listPath, BMessage* selection
 	return true;
 }
 
+// As kaltro --from-file FOLDER-paths does, with the folder as the
+// working one.
+bool BuildSelection(const char* folder, const char* listPath, BMessage* selection)
+{
+	std::string names;
+	{
+		std::ifstream list(listPath, std::ios::binary);
+		if (!list)
+			return false;
+		names.assign(std::istreambuf_iterator<char>(list), std::istreambuf_iterator<char>());
+	}
+	host::RefMaker refs(folder);
+	host::SelectionBuilder builder(&refs);
+	const std::string prefix = std::string(folder) + "/";
+	std::string path;
+	for (size_t start = 0; start < names.size();) {
+		size_t end = names.find('\0', start);
+		if (end == std::string::npos)
+			end = names.size();
+		path.assign(prefix).append(names, start, end - start);
+		builder.AddPath(path);
+		start = end + 1;
+	}
+	bool complete = builder.Finish(selection, [](const std::string& problem) {
+		std::fprintf(stderr, "bench_write_kaltro: %s\n", problem.c_str());
+	});
+	return complete;
+}
+
 entry_ref RefForFolder(const std::string& path)
 {
 	const size_t slash = path.rfind('/');
@@ -93,17 +127,18 @@ entry_ref RefForFolder(const std::string& path)
 
 int main(int argc, char** argv)
 {
-	if (argc != 5 && argc != 6) {
-		std::fprintf(stderr, "usage: bench_write_kaltro FOLDER LIST OUTDIR NAME [REPEAT]\n");
+	if (argc < 5 || argc > 7 || (argc == 7 && std::strcmp(argv[6], "command") != 0)) {
+		std::fprintf(stderr, "usage: bench_write_kaltro FOLDER LIST OUTDIR NAME [REPEAT [command]]\n");
 		return 2;
 	}
-	const int repeat = argc == 6 ? std::max(1, std::atoi(argv[5])) : 1;
+	const int repeat = argc >= 6 ? std::max(1, std::atoi(argv[5])) : 1;
+	const bool asCommand = argc == 7;
 	NullDisplay display;
 
 	const long before = StatusKb("VmRSS");
 	const size_t heapBefore = HeapInUse();
 	BMessage selection;
-	if (!ReadSelection(argv[1], argv[2], &selection)) {
+	if (!(asCommand ? BuildSelection(argv[1], argv[2], &selection) : ReadSelection(argv[1], argv[2], &selection))) {
 		std::perror(argv[2]);
 		return 1;
 	}
