@@ -27,6 +27,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AppDefs.h"
@@ -68,7 +69,9 @@ void ResetPeak()
 		close(fd);
 }
 
-bool ReadSelection(const char* folder, const char* listPath, BMessage* selection)
+// Calls take(name) for each name of the list, NUL-ended names end to end.
+template<typename Take>
+bool ForEachName(const char* listPath, const Take& take)
 {
 	std::string names;
 	{
@@ -81,40 +84,32 @@ bool ReadSelection(const char* folder, const char* listPath, BMessage* selection
 		size_t end = names.find('\0', start);
 		if (end == std::string::npos)
 			end = names.size();
-		const entry_ref ref(folder, names.substr(start, end - start).c_str());
-		selection->AddRef("refs", &ref);
+		take(std::string_view(names).substr(start, end - start));
 		start = end + 1;
 	}
 	return true;
 }
 
-// As kaltro --from-file FOLDER-paths does, with the folder as the
-// working one.
+bool ReadSelection(const char* folder, const char* listPath, BMessage* selection)
+{
+	return ForEachName(listPath, [&](std::string_view name) {
+		const entry_ref ref(folder, std::string(name).c_str());
+		selection->AddRef("refs", &ref);
+	});
+}
+
+// As kaltro --from-file does with the paths FOLDER/NAME.
 bool BuildSelection(const char* folder, const char* listPath, BMessage* selection)
 {
-	std::string names;
-	{
-		std::ifstream list(listPath, std::ios::binary);
-		if (!list)
-			return false;
-		names.assign(std::istreambuf_iterator<char>(list), std::istreambuf_iterator<char>());
-	}
 	host::RefMaker refs(folder);
 	host::SelectionBuilder builder(&refs);
 	const std::string prefix = std::string(folder) + "/";
 	std::string path;
-	for (size_t start = 0; start < names.size();) {
-		size_t end = names.find('\0', start);
-		if (end == std::string::npos)
-			end = names.size();
-		path.assign(prefix).append(names, start, end - start);
-		builder.AddPath(path);
-		start = end + 1;
-	}
-	bool complete = builder.Finish(selection, [](const std::string& problem) {
+	if (!ForEachName(listPath, [&](std::string_view name) { builder.AddPath(path.assign(prefix).append(name)); }))
+		return false;
+	return builder.Finish(selection, [](const std::string& problem) {
 		std::fprintf(stderr, "bench_write_kaltro: %s\n", problem.c_str());
 	});
-	return complete;
 }
 
 entry_ref RefForFolder(const std::string& path)
