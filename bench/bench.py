@@ -93,6 +93,11 @@ def peers_for(size, folder, listing, out, seds):
         peers.append(("kaltro WriteScript", "inner",
                       [tool("bench_write_kaltro"), folder, listing, os.path.dirname(out),
                        os.path.basename(out) + ".kaltro"], None))
+        # The same, on the selection the kaltro command makes, which brings
+        # the types its listing of the folder learned.
+        peers.append(("kaltro, command's refs", "inner",
+                      [tool("bench_write_kaltro"), folder, listing, os.path.dirname(out),
+                       os.path.basename(out) + ".command", "1", "command"], None))
     peers.append(("C loop (realpath)", "inner",
                   [tool("bench_write_cloop"), folder, listing, out + ".cloop"], None))
     peers.append(("C floor A (fstatat)", "inner",
@@ -172,7 +177,7 @@ def check_outputs(size, out):
     """The writer, the C loop and the floors must give the same bytes; the
     peers that resolve links must give as many lines."""
     same, differ = [], []
-    for suffix, name in (("kaltro", "WriteScript"), ("floora", "floor A"), ("floorb", "floor B")):
+    for suffix, name in (("kaltro", "WriteScript"), ("command", "WriteScript on the command's selection"), ("floora", "floor A"), ("floorb", "floor B")):
         if os.path.exists(f"{out}.{suffix}"):
             equal = subprocess.run(["cmp", "-s", f"{out}.{suffix}", out + ".cloop"]).returncode == 0
             (same if equal else differ).append(name)

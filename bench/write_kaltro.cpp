@@ -4,7 +4,11 @@
 // A display that draws nothing stands in for the screen, so no window is
 // needed.
 //
-//   bench_write_kaltro FOLDER LIST OUTDIR NAME [REPEAT]
+//   bench_write_kaltro FOLDER LIST OUTDIR NAME [REPEAT [command]]
+//
+// With "command", the selection is made as the kaltro command makes it
+// (SelectionBuilder, from the paths FOLDER/NAME), so it carries the types
+// that the command's listing of the folder learned.
 //
 // Prints one line of JSON: the seconds WriteScript took (the median of
 // REPEAT calls, for selections too small to time once), the memory the
@@ -23,12 +27,14 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AppDefs.h"
 #include "Message.h"
 #include "NullDisplay.h"
 #include "ScriptWriter.h"
+#include "SelectionBuilder.h"
 #include "ShowSaveOutcome.h"
 
 namespace {
@@ -63,7 +69,9 @@ void ResetPeak()
 		close(fd);
 }
 
-bool ReadSelection(const char* folder, const char* listPath, BMessage* selection)
+// Calls take(name) for each name of the list, NUL-ended names end to end.
+template<typename Take>
+bool ForEachName(const char* listPath, const Take& take)
 {
 	std::string names;
 	{
@@ -76,11 +84,32 @@ bool ReadSelection(const char* folder, const char* listPath, BMessage* selection
 		size_t end = names.find('\0', start);
 		if (end == std::string::npos)
 			end = names.size();
-		const entry_ref ref(folder, names.substr(start, end - start).c_str());
-		selection->AddRef("refs", &ref);
+		take(std::string_view(names).substr(start, end - start));
 		start = end + 1;
 	}
 	return true;
+}
+
+bool ReadSelection(const char* folder, const char* listPath, BMessage* selection)
+{
+	return ForEachName(listPath, [&](std::string_view name) {
+		const entry_ref ref(folder, std::string(name).c_str());
+		selection->AddRef("refs", &ref);
+	});
+}
+
+// As kaltro --from-file does with the paths FOLDER/NAME.
+bool BuildSelection(const char* folder, const char* listPath, BMessage* selection)
+{
+	host::RefMaker refs(folder);
+	host::SelectionBuilder builder(&refs);
+	const std::string prefix = std::string(folder) + "/";
+	std::string path;
+	if (!ForEachName(listPath, [&](std::string_view name) { builder.AddPath(path.assign(prefix).append(name)); }))
+		return false;
+	return builder.Finish(selection, [](const std::string& problem) {
+		std::fprintf(stderr, "bench_write_kaltro: %s\n", problem.c_str());
+	});
 }
 
 entry_ref RefForFolder(const std::string& path)
@@ -93,17 +122,18 @@ entry_ref RefForFolder(const std::string& path)
 
 int main(int argc, char** argv)
 {
-	if (argc != 5 && argc != 6) {
-		std::fprintf(stderr, "usage: bench_write_kaltro FOLDER LIST OUTDIR NAME [REPEAT]\n");
+	if (argc < 5 || argc > 7 || (argc == 7 && std::strcmp(argv[6], "command") != 0)) {
+		std::fprintf(stderr, "usage: bench_write_kaltro FOLDER LIST OUTDIR NAME [REPEAT [command]]\n");
 		return 2;
 	}
-	const int repeat = argc == 6 ? std::max(1, std::atoi(argv[5])) : 1;
+	const int repeat = argc >= 6 ? std::max(1, std::atoi(argv[5])) : 1;
+	const bool asCommand = argc == 7;
 	NullDisplay display;
 
 	const long before = StatusKb("VmRSS");
 	const size_t heapBefore = HeapInUse();
 	BMessage selection;
-	if (!ReadSelection(argv[1], argv[2], &selection)) {
+	if (!(asCommand ? BuildSelection(argv[1], argv[2], &selection) : ReadSelection(argv[1], argv[2], &selection))) {
 		std::perror(argv[2]);
 		return 1;
 	}

@@ -240,6 +240,52 @@ status_t BMessage::AddPointer(const char* name, const void* pointer)
 	return Add(name, B_POINTER_TYPE, pointer);
 }
 
+namespace {
+
+// Types whose values a field holds in a form of their own.
+bool HasOwnForm(type_code type)
+{
+	switch (type) {
+		case B_BOOL_TYPE:
+		case B_INT32_TYPE:
+		case B_INT64_TYPE:
+		case B_FLOAT_TYPE:
+		case B_STRING_TYPE:
+		case B_REF_TYPE:
+		case B_POINTER_TYPE:
+			return true;
+		default:
+			return false;
+	}
+}
+
+}	// namespace
+
+status_t BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes)
+{
+	if (HasOwnForm(type))
+		return B_BAD_TYPE;
+	if (numBytes < 0 || (data == nullptr && numBytes > 0))
+		return B_BAD_VALUE;
+	return Add(name, type, std::string(static_cast<const char*>(data), static_cast<size_t>(numBytes)));
+}
+
+status_t BMessage::FindData(const char* name, type_code type, int32 index, const void** data,
+	ssize_t* numBytes) const
+{
+	if (HasOwnForm(type))
+		return B_BAD_TYPE;
+	std::string* found = nullptr;
+	status_t status = Find(name, type, index, &found);
+	if (status == B_OK) {
+		if (data != nullptr)
+			*data = found->data();
+		if (numBytes != nullptr)
+			*numBytes = static_cast<ssize_t>(found->size());
+	}
+	return status;
+}
+
 status_t BMessage::FindRef(const char* name, entry_ref* ref) const { return FindRef(name, 0, ref); }
 
 status_t BMessage::FindRef(const char* name, int32 index, entry_ref* ref) const

@@ -3,6 +3,8 @@
 // time (posting hands it over).
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,9 @@ public:
 	status_t AddBool(const char* name, bool value);
 	status_t AddFloat(const char* name, float value);
 	status_t AddPointer(const char* name, const void* pointer);
+	// Bytes of a type of the caller's (B_RAW_TYPE, or its own code); the
+	// types above have their own calls, and are B_BAD_TYPE here.
+	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes);
 
 	// Each Find gives B_OK and the value at the index, B_NAME_NOT_FOUND if
 	// there is no such field, B_BAD_TYPE if it has another type, and
@@ -49,6 +54,9 @@ public:
 	status_t FindBool(const char* name, bool* value) const;
 	status_t FindFloat(const char* name, float* value) const;
 	status_t FindPointer(const char* name, void** pointer) const;
+	// The bytes stay valid while the message lives and the field is
+	// unchanged.
+	status_t FindData(const char* name, type_code type, int32 index, const void** data, ssize_t* numBytes) const;
 
 	// B_OK and the field's type and count, or B_NAME_NOT_FOUND.
 	status_t GetInfo(const char* name, type_code* type, int32* count) const;

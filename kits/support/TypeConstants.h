@@ -12,4 +12,5 @@ enum : type_code {
 	B_STRING_TYPE = 'CSTR',
 	B_REF_TYPE = 'RREF',
 	B_POINTER_TYPE = 'PNTR',
+	B_RAW_TYPE = 'RAWT',
 };

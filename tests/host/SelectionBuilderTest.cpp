@@ -7,12 +7,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "FolderStamp.h"
 #include "HostTestSupport.h"
+#include "LeafFinder.h"
 #include "SelectionBuilder.h"
+#include "SelectionLeaves.h"
 
 namespace {
 
 using Builder = host::SelectionBuilder;
+
+// Just enough paths in one folder for it to be listed.
+const size_t kFewPaths = storage::ListedEntries::DefaultTuning().minimumToList;
 
 // Refs as "folder|leaf" and problems as "! problem", in the order made.
 struct Outcome {
@@ -124,7 +136,7 @@ TEST_F(SelectionBuilderTest, AListedFolderGivesWhatEachLookupGives)
 		"dangling/x", std::string(300, 'n'), "f 1", "f 1", "/", "absent/"};
 	for (size_t i = 0; i < odd.size(); i++)
 		paths.insert(paths.begin() + static_cast<std::ptrdiff_t>(3 * i), odd[i]);
-	ASSERT_GE(paths.size(), Builder::kFewPaths);
+	ASSERT_GE(paths.size(), kFewPaths);
 	ExpectAgreement(Files(), paths);
 
 	// From another working folder, with a second folder's entries left out.
@@ -143,8 +155,8 @@ TEST_F(SelectionBuilderTest, AFewPathsInAHugeFolderGetWhatEachLookupGives)
 {
 	// Just enough paths to be listed, in a folder too big to be read whole
 	// for them, so some are only found by their own lookup.
-	const size_t paths = Builder::kFewPaths;
-	const size_t files = paths * Builder::kEntriesPerPath + Builder::kEntriesBeyond + 2000;
+	const size_t paths = kFewPaths;
+	const size_t files = paths * (storage::ListedEntries::DefaultTuning().missesPerEntry + 1) + 2000;
 	for (size_t i = kFiles; i < files; i++)
 		WriteWholeFile(Files() + "/" + Name(i), "");
 	std::vector<std::string> selected;
@@ -175,13 +187,13 @@ TEST_F(SelectionBuilderTest, ManyLongNamesKeepTheirOrder)
 TEST_F(SelectionBuilderTest, FoldersThatCannotBeListedGetALookupPerPath)
 {
 	std::vector<std::string> underFile;
-	for (size_t i = 0; i < Builder::kFewPaths * 2; i++)
+	for (size_t i = 0; i < kFewPaths * 2; i++)
 		underFile.push_back("file.txt/" + Name(i));
 	ExpectAgreement(fRoot.Path(), underFile);
 	EXPECT_EQ(Built(fRoot.Path(), underFile).problems[0], "'file.txt/" + Name(0) + "': Not a directory");
 
 	std::vector<std::string> missingFolder;
-	for (size_t i = 0; i < Builder::kFewPaths * 2; i++)
+	for (size_t i = 0; i < kFewPaths * 2; i++)
 		missingFolder.push_back("gone/" + Name(i));
 	ExpectAgreement(Files(), missingFolder);
 }
@@ -192,7 +204,7 @@ TEST_F(SelectionBuilderTest, FoldersThatCannotBeListedGetALookupPerPath)
 TEST_F(SelectionBuilderTest, FoldersWithoutSearchOrReadPermission)
 {
 	std::vector<std::string> paths;
-	for (size_t i = 0; i < Builder::kFewPaths * 2; i++)
+	for (size_t i = 0; i < kFewPaths * 2; i++)
 		paths.push_back("files/" + Name(i));
 	chmod(fRoot.Path().c_str(), 0777);
 	for (mode_t mode : {0444, 0111}) {
@@ -221,7 +233,7 @@ TEST_F(SelectionBuilderTest, ProblemsKeepTheirPlaceAmongThePaths)
 	Builder builder(&refs);
 	builder.AddPath("absent 1");
 	builder.AddProblem("'list': cannot be read");
-	for (size_t i = 0; i < Builder::kFewPaths; i++)
+	for (size_t i = 0; i < kFewPaths; i++)
 		builder.AddPath(Name(i));
 	builder.AddPath("absent 2");
 	BMessage selection;
@@ -230,8 +242,92 @@ TEST_F(SelectionBuilderTest, ProblemsKeepTheirPlaceAmongThePaths)
 	EXPECT_EQ(problems, (std::vector<std::string>{"'absent 1': No such file or directory", "'list': cannot be read",
 		"'absent 2': No such file or directory"}));
 	entry_ref ref;
-	EXPECT_EQ(selection.FindRef("refs", static_cast<int32>(Builder::kFewPaths - 1), &ref), B_OK);
-	EXPECT_EQ(ref, entry_ref(Files().c_str(), Name(Builder::kFewPaths - 1).c_str()));
+	EXPECT_EQ(selection.FindRef("refs", static_cast<int32>(kFewPaths - 1), &ref), B_OK);
+	EXPECT_EQ(ref, entry_ref(Files().c_str(), Name(kFewPaths - 1).c_str()));
+}
+
+// The writer's leaves for the selection the builder made, and how many
+// reads of a listing it took.
+std::vector<std::string> WriterLeaves(const BMessage& selection, std::chrono::nanoseconds settled, size_t* reads)
+{
+	SelectionLeaves::Tuning tuning = SelectionLeaves::DefaultTuning();
+	tuning.settled = settled;
+	tuning.read = [reads](int fd, void* buffer, size_t size) {
+		(*reads)++;
+		return getdents64(fd, buffer, size);
+	};
+	SelectionLeaves leaves(selection, tuning);
+	std::vector<std::string> all;
+	for (std::string_view leaf; leaves.Next(&leaf);)
+		all.emplace_back(leaf);
+	return all;
+}
+
+std::vector<std::string> EachAlone(const BMessage& selection)
+{
+	LeafFinder finder;
+	std::vector<std::string> all;
+	entry_ref ref;
+	for (int32 index = 0; selection.FindRef("refs", index, &ref) == B_OK; index++)
+		all.emplace_back(finder.LeafOf(ref));
+	return all;
+}
+
+// The command lists the folder while it builds the selection, and the
+// types it learns travel in the message: the writer lists the folder
+// again only where it has changed since, or changed so shortly before
+// that a later change could carry the same time.
+TEST_F(SelectionBuilderTest, TheFolderIsListedOncePerSelection)
+{
+	ASSERT_EQ(symlink(Name(2).c_str(), (Files() + "/to 2").c_str()), 0);
+	std::vector<std::string> paths = {"to 2", "to-sub", "dangling", "loop", "to-root", "sub"};
+	for (size_t i = 0; i < kFiles; i++)
+		paths.push_back(Name(i));
+	// What the file system stamps the folder's last change with lies in
+	// the past before the selection is built.
+	struct stat folder;
+	ASSERT_EQ(stat(Files().c_str(), &folder), 0);
+	const auto changed = std::chrono::seconds(folder.st_ctim.tv_sec) + std::chrono::nanoseconds(folder.st_ctim.tv_nsec);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+	for (;;) {
+		const timespec now = storage::FolderStamp::Now();
+		if (std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) > changed)
+			break;
+		ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+		const timespec pause{0, 1'000'000};
+		nanosleep(&pause, nullptr);
+	}
+
+	const auto build = [&] {
+		host::RefMaker refs(Files());
+		Builder builder(&refs);
+		for (const std::string& path : paths)
+			builder.AddPath(path);
+		BMessage selection;
+		EXPECT_TRUE(builder.Finish(&selection, [](const std::string& problem) { ADD_FAILURE() << problem; }));
+		return selection;
+	};
+	const BMessage selection = build();
+	std::vector<std::string> alone = EachAlone(selection);
+	ASSERT_EQ(alone.size(), paths.size());
+	EXPECT_EQ(alone[0], Name(2));
+
+	size_t reads = 0;
+	EXPECT_EQ(WriterLeaves(selection, std::chrono::nanoseconds(0), &reads), alone);
+	EXPECT_EQ(reads, 0u);
+	// Types learned too soon after the folder's last change do not count.
+	EXPECT_EQ(WriterLeaves(selection, std::chrono::hours(1), &reads), alone);
+	EXPECT_GT(reads, 0u);
+
+	// A file replaced by a link after the selection was made: the listing
+	// is read again, and the link followed.
+	ASSERT_EQ(std::remove((Files() + "/" + Name(1)).c_str()), 0);
+	ASSERT_EQ(symlink(Name(2).c_str(), (Files() + "/" + Name(1)).c_str()), 0);
+	alone = EachAlone(selection);
+	EXPECT_EQ(alone[6 + 1], Name(2));
+	reads = 0;
+	EXPECT_EQ(WriterLeaves(selection, std::chrono::nanoseconds(0), &reads), alone);
+	EXPECT_GT(reads, 0u);
 }
 
 }	// namespace

@@ -217,4 +217,39 @@ TEST(MessageRefs, FieldRulesHoldForRefs)
 	EXPECT_TRUE(RefsOf(message).empty());
 }
 
+// Raw bytes come back as given, zero bytes included, under their own type
+// only; the types with calls of their own are not taken as raw bytes.
+TEST(MessageData, BytesComeBackWholeUnderTheirType)
+{
+	BMessage message;
+	const std::string bytes("a\0b\xff", 4);
+	ASSERT_EQ(message.AddData("blob", B_RAW_TYPE, bytes.data(), static_cast<ssize_t>(bytes.size())), B_OK);
+	ASSERT_EQ(message.AddData("blob", B_RAW_TYPE, nullptr, 0), B_OK);
+	const void* data = nullptr;
+	ssize_t size = -1;
+	ASSERT_EQ(message.FindData("blob", B_RAW_TYPE, 0, &data, &size), B_OK);
+	EXPECT_EQ(std::string(static_cast<const char*>(data), static_cast<size_t>(size)), bytes);
+	ASSERT_EQ(message.FindData("blob", B_RAW_TYPE, 1, &data, &size), B_OK);
+	EXPECT_EQ(size, 0);
+	EXPECT_EQ(message.FindData("blob", B_RAW_TYPE, 2, &data, &size), B_BAD_INDEX);
+	EXPECT_EQ(message.FindData("blob", 'MINE', 0, &data, &size), B_BAD_TYPE);
+	EXPECT_EQ(message.FindData("none", B_RAW_TYPE, 0, &data, &size), B_NAME_NOT_FOUND);
+	const char* text = nullptr;
+	EXPECT_EQ(message.FindString("blob", &text), B_BAD_TYPE);
+
+	EXPECT_EQ(message.AddData("blob", B_RAW_TYPE, nullptr, 3), B_BAD_VALUE);
+	EXPECT_EQ(message.AddData("blob", B_RAW_TYPE, bytes.data(), -1), B_BAD_VALUE);
+	for (type_code own : {B_BOOL_TYPE, B_INT32_TYPE, B_INT64_TYPE, B_FLOAT_TYPE, B_STRING_TYPE, B_REF_TYPE,
+			 B_POINTER_TYPE}) {
+		EXPECT_EQ(message.AddData("own", own, bytes.data(), 4), B_BAD_TYPE) << own;
+		EXPECT_EQ(message.FindData("blob", own, 0, &data, &size), B_BAD_TYPE) << own;
+	}
+	EXPECT_FALSE(message.HasString("own"));
+	// A copy holds its own bytes.
+	BMessage copy = message;
+	message.MakeEmpty();
+	ASSERT_EQ(copy.FindData("blob", B_RAW_TYPE, 0, &data, &size), B_OK);
+	EXPECT_EQ(std::string(static_cast<const char*>(data), static_cast<size_t>(size)), bytes);
+}
+
 }	// namespace

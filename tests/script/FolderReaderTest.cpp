@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "FolderListing.h"
+#include "FolderReader.h"
 #include "TestFiles.h"
 
+using storage::FolderReader;
 using script_test::MakeLink;
 using script_test::TempFolder;
 using script_test::WriteFile;
@@ -21,10 +22,10 @@ using script_test::WriteFile;
 namespace {
 
 // Every name the rest of the sweep gives, in order, a few at a time.
-std::vector<std::string> RestOfSweep(FolderListing& listing, size_t room = 7)
+std::vector<std::string> RestOfSweep(FolderReader& listing, size_t room = 7)
 {
 	std::vector<std::string> names;
-	std::vector<FolderListing::Entry> entries(room);
+	std::vector<FolderReader::Entry> entries(room);
 	while (size_t count = listing.Next(entries.data(), room)) {
 		for (size_t i = 0; i < count; i++)
 			names.emplace_back(entries[i].name);
@@ -39,7 +40,7 @@ void FillWithFiles(const std::string& folder, int count)
 		WriteFile(folder + "/file " + std::to_string(i) + std::string(static_cast<size_t>(i % 40), 'x'), "");
 }
 
-TEST(FolderListingTest, EachEntryOnceWithItsTypeAndNeitherDotNorDotDot)
+TEST(FolderReaderTest, EachEntryOnceWithItsTypeAndNeitherDotNorDotDot)
 {
 	TempFolder folder;
 	const std::string T = folder.Path();
@@ -49,10 +50,10 @@ TEST(FolderListingTest, EachEntryOnceWithItsTypeAndNeitherDotNorDotDot)
 	MakeLink("nowhere", T + "/dangling");
 	ASSERT_EQ(mkfifo((T + "/fifo").c_str(), 0600), 0);
 
-	FolderListing listing;
+	FolderReader listing;
 	ASSERT_TRUE(listing.Open(T, 0));
 	std::map<std::string, unsigned char> seen;
-	std::vector<FolderListing::Entry> entries(16);
+	std::vector<FolderReader::Entry> entries(16);
 	while (size_t count = listing.Next(entries.data(), entries.size())) {
 		for (size_t i = 0; i < count; i++)
 			EXPECT_TRUE(seen.emplace(entries[i].name, entries[i].type).second) << entries[i].name;
@@ -70,18 +71,18 @@ TEST(FolderListingTest, EachEntryOnceWithItsTypeAndNeitherDotNorDotDot)
 	EXPECT_EQ(listing.Next(entries.data(), entries.size()), 0u);
 }
 
-TEST(FolderListingTest, ASweepGoesOnWhereTheLastStoppedAndEndsWhereItBegan)
+TEST(FolderReaderTest, ASweepGoesOnWhereTheLastStoppedAndEndsWhereItBegan)
 {
 	TempFolder folder;
 	FillWithFiles(folder.Path(), 300);
-	FolderListing listing;
+	FolderReader listing;
 	ASSERT_TRUE(listing.Open(folder.Path(), 0));
 
 	// The first sweep stops after a batch of 10, of which 4 are given back.
-	std::vector<FolderListing::Entry> entries(10);
+	std::vector<FolderReader::Entry> entries(10);
 	ASSERT_EQ(listing.Next(entries.data(), 10), 10u);
 	std::vector<std::string> first;
-	for (const FolderListing::Entry& entry : entries)
+	for (const FolderReader::Entry& entry : entries)
 		first.emplace_back(entry.name);
 	listing.Unread(4);
 
@@ -100,15 +101,15 @@ TEST(FolderListingTest, ASweepGoesOnWhereTheLastStoppedAndEndsWhereItBegan)
 	EXPECT_EQ(RestOfSweep(listing, 64), second);
 }
 
-TEST(FolderListingTest, AFolderThatCannotBeListedOrAFailedReadGivesNothingMore)
+TEST(FolderReaderTest, AFolderThatCannotBeListedOrAFailedReadGivesNothingMore)
 {
 	TempFolder folder;
 	FillWithFiles(folder.Path(), 50);
 	WriteFile(folder.PathOf("plain"), "");
 	for (const std::string& path : {folder.PathOf("missing"), folder.PathOf("plain"), std::string("")}) {
-		FolderListing listing;
+		FolderReader listing;
 		EXPECT_FALSE(listing.Open(path, 0)) << path;
-		FolderListing::Entry entry;
+		FolderReader::Entry entry;
 		EXPECT_EQ(listing.Next(&entry, 1), 0u);
 	}
 
@@ -135,7 +136,7 @@ TEST(FolderListingTest, AFolderThatCannotBeListedOrAFailedReadGivesNothingMore)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
 		int reads = 0;
-		FolderListing listing([&](int fd, void* buffer, size_t size) {
+		FolderReader listing([&](int fd, void* buffer, size_t size) {
 			// Small reads, so that the folder takes several.
 			const ssize_t got = getdents64(fd, buffer, std::min<size_t>(size, 512));
 			return ++reads == 1 || got <= 0 ? got : c.second(static_cast<char*>(buffer), got);

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+namespace storage {
+
 // Eight bytes at a time; good enough for a table that checks the text.
 struct NameHash {
 	uint64_t operator()(std::string_view name) const
@@ -144,3 +146,5 @@ private:
 
 	std::vector<uint64_t> fSlots;
 };
+
+}	// namespace storage

@@ -12,7 +12,11 @@
 #include <string_view>
 #include <vector>
 
-class FolderListing {
+#include "FolderStamp.h"
+
+namespace storage {
+
+class FolderReader {
 public:
 	struct Entry {
 		std::string_view name;
@@ -23,14 +27,20 @@ public:
 	using ReadFunction = std::function<ssize_t(int fd, void* buffer, size_t size)>;
 
 	// An empty read function means getdents64 itself.
-	explicit FolderListing(ReadFunction read = {});
-	FolderListing(const FolderListing&) = delete;
-	FolderListing& operator=(const FolderListing&) = delete;
-	~FolderListing();
+	explicit FolderReader(ReadFunction read = {});
+	FolderReader(const FolderReader&) = delete;
+	FolderReader& operator=(const FolderReader&) = delete;
+	~FolderReader();
 
 	// False when the folder cannot be listed: not there, not a folder, not
-	// readable. bufferSize is a hint; the buffer holds at least one record.
+	// readable, or not searchable (its listing would show names that no
+	// lookup reaches). bufferSize is a hint; the buffer holds at least one
+	// record.
 	bool Open(const std::string& folder, size_t bufferSize);
+
+	// The folder as it was when Open began, so that what the listing
+	// showed can be told apart from what changed after.
+	const FolderStamp& Stamp() const { return fStamp; }
 
 	void BeginSweep();
 
@@ -49,6 +59,7 @@ private:
 
 	ReadFunction fRead;
 	int fFd = -1;
+	FolderStamp fStamp;
 	std::vector<char> fBuffer;
 	size_t fUsed = 0;		// bytes the last read gave
 	size_t fAt = 0;			// the next record in fBuffer
@@ -62,3 +73,5 @@ private:
 	bool fWrapped = false;
 	bool fSweepDone = false;
 };
+
+}	// namespace storage

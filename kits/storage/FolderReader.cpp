@@ -1,4 +1,4 @@
-#include "FolderListing.h"
+#include "FolderReader.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+
+namespace storage {
 
 namespace {
 
@@ -20,23 +22,29 @@ ssize_t ReadEntries(int fd, void* buffer, size_t size) { return getdents64(fd, b
 
 }	// namespace
 
-FolderListing::FolderListing(ReadFunction read)
+FolderReader::FolderReader(ReadFunction read)
 	:
 	fRead(read ? std::move(read) : ReadFunction(ReadEntries))
 {
 }
 
-FolderListing::~FolderListing()
+FolderReader::~FolderReader()
 {
 	if (fFd >= 0)
 		close(fFd);
 }
 
-bool FolderListing::Open(const std::string& folder, size_t bufferSize)
+bool FolderReader::Open(const std::string& folder, size_t bufferSize)
 {
 	if (fFd >= 0)
 		close(fFd);
+	const timespec started = FolderStamp::Now();
 	fFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fFd >= 0 && faccessat(fFd, ".", X_OK, AT_EACCESS) != 0) {
+		close(fFd);
+		fFd = -1;
+	}
+	fStamp = fFd >= 0 ? FolderStamp::Of(fFd, started) : FolderStamp();
 	fBuffer.resize(std::clamp(bufferSize, kMinimumBuffer, kMaximumBuffer));
 	fUsed = fAt = fPosition = 0;
 	fFailed = fFd < 0;
@@ -44,16 +52,16 @@ bool FolderListing::Open(const std::string& folder, size_t bufferSize)
 	return !fFailed;
 }
 
-void FolderListing::BeginSweep()
+void FolderReader::BeginSweep()
 {
 	fSweepStart = fPosition;
 	fWrapped = false;
 	fSweepDone = fFailed;
 }
 
-bool FolderListing::AtSweepEnd() const { return fWrapped && fPosition >= fSweepStart; }
+bool FolderReader::AtSweepEnd() const { return fWrapped && fPosition >= fSweepStart; }
 
-size_t FolderListing::Next(Entry* entries, size_t room)
+size_t FolderReader::Next(Entry* entries, size_t room)
 {
 	size_t count = 0;
 	fGiven.clear();
@@ -89,7 +97,7 @@ size_t FolderListing::Next(Entry* entries, size_t room)
 	return count;
 }
 
-void FolderListing::Unread(size_t count)
+void FolderReader::Unread(size_t count)
 {
 	count = std::min(count, fGiven.size());
 	if (count == 0)
@@ -100,7 +108,7 @@ void FolderListing::Unread(size_t count)
 	fSweepDone = fFailed;
 }
 
-bool FolderListing::Refill()
+bool FolderReader::Refill()
 {
 	for (;;) {
 		const ssize_t got = fRead(fFd, fBuffer.data(), fBuffer.size());
@@ -122,3 +130,5 @@ bool FolderListing::Refill()
 		fPosition = 0;
 	}
 }
+
+}	// namespace storage
