@@ -33,11 +33,10 @@ thread_id BLooper::Run()
 	if (thread < 0) {
 		thread = spawn_thread(LoopThread, Name() != nullptr ? Name() : "looper", B_DISPLAY_PRIORITY, this);
 		// A thread that cannot start (no memory, no more threads) leaves
-		// the looper as it was, not running.
+		// the looper not running; Thread() then tells why.
 		if (status_t started = thread >= 0 ? resume_thread(thread) : thread; started != B_OK)
 			thread = started;
-		else
-			fThread = thread;
+		fThread = thread;
 	}
 	Unlock();
 	return thread;

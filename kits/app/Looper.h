@@ -50,7 +50,8 @@ public:
 	// True when the calling thread holds the lock.
 	bool IsLocked() const;
 
-	// The loop thread, or a negative value before Run.
+	// The loop thread; before Run has started it, a negative value: the
+	// failure of the last Run, if there was one.
 	thread_id Thread() const { return fThread.load(); }
 
 	// Queues a copy of the message for handler (which must be in this
