@@ -44,8 +44,8 @@ public:
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
 
 	// Recursive. Blocks while another thread holds it. False when the
-	// looper went away while the caller waited.
-	bool Lock();
+	// looper went away while the caller waited: it must not be touched.
+	[[nodiscard]] bool Lock();
 	void Unlock();
 	// True when the calling thread holds the lock.
 	bool IsLocked() const;

@@ -134,14 +134,14 @@ TEST(Looper, PreferredHandlerGetsUntargetedMessages)
 	looper->Run();
 	looper->PostMessage('pref');
 	ASSERT_TRUE(handlerLog.WaitFor(1));
-	looper->Lock();
+	ASSERT_TRUE(looper->Lock());
 	delete handler;	// leaves the looper, which falls back on itself
 	looper->Unlock();
 	EXPECT_EQ(looper->PreferredHandler(), nullptr);
 	looper->PostMessage('self');
 	ASSERT_TRUE(looperLog.WaitFor(1));
 	EXPECT_EQ(looperLog.Entries()[0].what, static_cast<uint32>('self'));
-	looper->Lock();
+	ASSERT_TRUE(looper->Lock());
 	looper->Quit();
 }
 
@@ -154,7 +154,7 @@ TEST(Looper, MessageForADeletedHandlerIsDropped)
 	BMessenger toDoomed(doomed);
 	looper->Run();
 
-	looper->Lock();
+	ASSERT_TRUE(looper->Lock());
 	// Queued while the loop cannot dispatch, then the handler goes.
 	EXPECT_EQ(toDoomed.SendMessage('gone'), B_OK);
 	delete doomed;
@@ -169,7 +169,7 @@ TEST(Looper, MessageForADeletedHandlerIsDropped)
 	std::vector<Received> entries = log.Entries();
 	ASSERT_EQ(entries.size(), 1u);
 	EXPECT_EQ(entries[0].what, static_cast<uint32>('last'));
-	looper->Lock();
+	ASSERT_TRUE(looper->Lock());
 	looper->Quit();
 }
 
@@ -179,7 +179,7 @@ TEST(Looper, MessengerToAQuitLooperIsRefused)
 	auto* looper = new LoggingLooper(log);
 	BMessenger messenger(nullptr, looper);
 	looper->Run();
-	looper->Lock();
+	ASSERT_TRUE(looper->Lock());
 	looper->Quit();
 	EXPECT_FALSE(messenger.IsValid());
 	EXPECT_EQ(messenger.SendMessage('late'), B_BAD_PORT_ID);
@@ -259,7 +259,7 @@ TEST(Looper, HoldingTheLockKeepsTheLoopWaiting)
 	looper->Unlock();
 	EXPECT_FALSE(looper->IsLocked());
 	EXPECT_TRUE(log.WaitFor(1));
-	looper->Lock();
+	ASSERT_TRUE(looper->Lock());
 	looper->Quit();
 }
 
@@ -272,8 +272,8 @@ TEST(Looper, QuitFromAnotherThreadWaitsForTheThreadToEnd)
 	looper->PostMessage('busy');
 	ASSERT_TRUE(log.WaitFor(1));
 	// Locked twice: Quit must give up every level while it waits.
-	looper->Lock();
-	looper->Lock();
+	ASSERT_TRUE(looper->Lock());
+	ASSERT_TRUE(looper->Lock());
 	looper->Quit();
 	EXPECT_EQ(deletedOn.load(), thread);
 	status_t exitValue = -1;

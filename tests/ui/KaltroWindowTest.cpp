@@ -45,7 +45,7 @@ protected:
 		fStartDir = fFolder.Ref();
 		fSelection = fFolder.Selection(kFiles);
 		fWindow = new TWindowKaltro(kTitle, BRect(390, 411, 691, 552), &fStartDir, &fSelection);
-		fWindow->Lock();
+		ASSERT_TRUE(fWindow->Lock());
 		fWindow->Show();
 		fThread = fWindow->Thread();
 		fWindow->Unlock();
