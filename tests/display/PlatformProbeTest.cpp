@@ -24,6 +24,7 @@
 #include "Subprocess.h"
 #include "PlatformPlugins.h"
 #include "PlatformProbe.h"
+#include "SystemCalls.h"
 
 namespace {
 
@@ -289,7 +290,7 @@ TEST(ProbeWithServer, FindsARunningXServer)
 
 	std::string number;
 	char digit;
-	while (read(ready[0], &digit, 1) == 1 && digit != '\n')
+	while (sys::Read(ready[0], &digit, 1) == 1 && digit != '\n')
 		number += digit;
 	close(ready[0]);
 	for (const char* platform : {"xcb", ""}) {
