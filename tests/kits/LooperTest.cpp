@@ -1,9 +1,12 @@
 #include <pthread.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "Message.h"
 #include "MessageLog.h"
 #include "Messenger.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -278,6 +282,65 @@ TEST(Looper, QuitFromAnotherThreadWaitsForTheThreadToEnd)
 	EXPECT_EQ(deletedOn.load(), thread);
 	status_t exitValue = -1;
 	EXPECT_EQ(wait_for_thread(thread, &exitValue), B_OK);
+}
+
+// Quits from its own thread on 'quit', once the gate opens.
+class GatedQuitLooper : public LoggingLooper {
+public:
+	GatedQuitLooper(MessageLog& log, std::atomic<thread_id>* deletedOn, std::shared_future<void> gate)
+		:
+		LoggingLooper(log, deletedOn),
+		fGate(std::move(gate))
+	{
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		LoggingLooper::MessageReceived(message);
+		if (message->what == 'quit') {
+			fGate.wait();
+			Quit();
+		}
+	}
+
+private:
+	std::shared_future<void> fGate;
+};
+
+// Whether the thread sleeps, as one waiting for a lock does.
+bool Sleeping(pid_t thread)
+{
+	std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+	std::string line;
+	std::getline(stat, line);
+	size_t name = line.rfind(')');
+	return name != std::string::npos && line.compare(name, 3, ") S") == 0;
+}
+
+// A looper deleted while another thread waits for its lock: that thread
+// gets false, and nothing of the looper is read after it has gone.
+TEST(Looper, LockGivesFalseWhenTheLooperGoesWhileTheCallerWaits)
+{
+	MessageLog log;
+	std::atomic<thread_id> deletedOn{0};
+	std::promise<void> gate;
+	auto* looper = new GatedQuitLooper(log, &deletedOn, gate.get_future().share());
+	thread_id thread = looper->Run();
+	looper->PostMessage('quit');
+	// The loop thread holds the lock until it has deleted the looper.
+	ASSERT_TRUE(log.WaitFor(1));
+	std::atomic<pid_t> waiter{0};
+	std::future<bool> locked = std::async(std::launch::async, [&] {
+		waiter = gettid();
+		return looper->Lock();
+	});
+	EXPECT_TRUE(testing_support::WaitUntil(std::chrono::seconds(10),
+		[&] { return waiter.load() != 0 && Sleeping(waiter.load()); }));
+	gate.set_value();
+	EXPECT_FALSE(locked.get());
+	status_t exitValue = -1;
+	EXPECT_EQ(wait_for_thread(thread, &exitValue), B_OK);
+	EXPECT_EQ(deletedOn.load(), thread);
 }
 
 TEST(Looper, QuitOnALooperThatNeverRanDeletesIt)
