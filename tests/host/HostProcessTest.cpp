@@ -229,9 +229,13 @@ TEST(HostWindow, AWindowWhoseThreadCannotStartFailsTheCommand)
 	WriteWholeFile(folder / "a.txt", "a");
 	Subprocess kaltro;
 	kaltro.errorsOnTerminal = true;
+	// The shim refuses the kits' threads. Under ThreadSanitizer the command
+	// runs Qt, which is not instrumented, with the options the threaded
+	// tests give it.
 	kaltro.arguments = {"/bin/sh", "-c",
 		std::string("LD_PRELOAD='") + NO_KITS_THREADS_SHIM + "' ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
-			"verify_asan_link_order=0 exec \"$0\" \"$@\"",
+			"verify_asan_link_order=0 TSAN_OPTIONS=${TSAN_OPTIONS:+$TSAN_OPTIONS:}ignore_noninstrumented_modules=1 "
+			"exec \"$0\" \"$@\"",
 		KALTRO_COMMAND, "a.txt"};
 	kaltro.workingFolder = folder.Path();
 	kaltro.environment = {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_STATE_HOME", folder / "state"}};
