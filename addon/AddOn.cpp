@@ -2,9 +2,6 @@
 // the selection. Returns once the script window has closed.
 #include "AddOnEntry.h"
 
-#include <cerrno>
-#include <cstdio>
-
 #include "AWindowKaltro.h"
 #include "Message.h"
 #include "OS.h"
@@ -22,14 +19,19 @@ void process_refs(entry_ref directory, BMessage* selection, void* /*reserved*/)
 	auto* window = new TWindowKaltro("Kaltro", BRect(390, 411, 691, 552), &directory, selection);
 
 	// Holding the lock keeps the window from handling anything, and so from
-	// quitting, before its thread id has been read.
-	window->Lock();
+	// quitting, before its thread id has been read. A window just made
+	// always gives its lock.
+	if (!window->Lock()) {
+		add_on::ReportFailure(B_ERROR);
+		return;
+	}
 	window->Show();
 	thread_id thread = window->Thread();
 	window->Unlock();
 	if (thread < 0) {
-		// No thread could be started for it: nothing would ever answer.
-		std::fprintf(stderr, "%s: cannot start the window's thread\n", program_invocation_short_name);
+		// No thread could be started for it (thread says why): nothing
+		// would ever answer. The host tells the user.
+		add_on::ReportFailure(thread);
 		window->Quit();
 		return;
 	}

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "Alert.h"
 #include "Display.h"
+#include "Errors.h"
 
 namespace host {
 
@@ -16,6 +18,15 @@ namespace {
 constexpr size_t kShownMessages = 10;
 
 }	// namespace
+
+std::string StatusText(status_t status)
+{
+	for (int error = 1; error < 256; error++) {
+		if (status_from_errno(error) == status)
+			return std::strerror(error);
+	}
+	return "error " + std::to_string(status);
+}
 
 void ErrorReport::Add(const std::string& message)
 {

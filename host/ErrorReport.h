@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "SupportDefs.h"
+
 namespace host {
+
+// The system's text for a status made from an errno value, found through
+// the one table that maps them; "error N" for any other.
+std::string StatusText(status_t status);
 
 class ErrorReport {
 public:

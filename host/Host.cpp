@@ -119,7 +119,13 @@ int UseSelection(const CommandLine& line, ErrorReport* errors)
 	if (!EnterRunFolder(selection, PathOf(folder), errors))
 		return kExitFailure;
 
+	add_on::TakeFailure();
 	image.ProcessRefs()(folder, &selection, nullptr);
+	// Without a thread for its window the add-on returns at once.
+	if (status_t failure = add_on::TakeFailure(); failure != B_OK) {
+		errors->Add("cannot open the window: " + StatusText(failure));
+		return kExitFailure;
+	}
 	// The window has closed; main's display session ends the display
 	// thread as main returns, and reports it if it does not end in time.
 	return 0;

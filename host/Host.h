@@ -6,12 +6,12 @@
 
 namespace host {
 
-// Gives the exit status; once process_refs has returned, it ends the
-// process itself with status 0 (see UseSelection). Problems go to standard
-// error, and also to an alert when standard error is no terminal, a
-// display is there and no script was asked for (see ErrorReport). The
-// caller holds the display::Session, which ends the display on every
-// other path.
+// Gives the exit status: 0 once process_refs has returned, unless the
+// add-on reports that it could not open its window; 1 then and for bad
+// input, 2 for a bad command line. Problems go to standard error, and also
+// to an alert when standard error is no terminal, a display is there and
+// no script was asked for (see ErrorReport). The caller holds the
+// display::Session, which ends the display as main returns.
 int RunHost(int argc, const char* const* argv);
 
 }	// namespace host

@@ -18,17 +18,6 @@ namespace {
 
 enum { kExitFailure = 1 };
 
-// The system's text for a status made from an errno value, found through
-// the one table that maps them.
-std::string StatusText(status_t status)
-{
-	for (int error = 1; error < 256; error++) {
-		if (status_from_errno(error) == status)
-			return std::strerror(error);
-	}
-	return "error " + std::to_string(status);
-}
-
 // Standard output in blocks, so that a huge selection takes few writes; a
 // pipe may take a part of a block at a time.
 class StandardOutput : public ScriptOutput {

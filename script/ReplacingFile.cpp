@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "KeptAttributes.h"
+#include "SystemCalls.h"
 
 namespace {
 
@@ -37,21 +38,6 @@ std::string TemporaryName()
 	for (int i = 0; i < 12; i++, value >>= 5)
 		name += kDigits[value & 31];
 	return name;
-}
-
-status_t WriteAll(int fd, std::string_view bytes)
-{
-	while (!bytes.empty()) {
-		ssize_t wrote = write(fd, bytes.data(), bytes.size());
-		if (wrote < 0 && errno == EINTR)
-			continue;
-		if (wrote < 0)
-			return LastError();
-		if (wrote == 0)
-			return B_IO_ERROR;
-		bytes.remove_prefix(static_cast<size_t>(wrote));
-	}
-	return B_OK;
 }
 
 // The system's device folder, /dev, whose links such as /dev/stdout a save
@@ -272,9 +258,9 @@ status_t ReplacingFile::Write(std::string_view bytes)
 
 status_t ReplacingFile::Flush()
 {
-	status_t status = WriteAll(fFd, fBuffer);
+	bool written = sys::WriteAll(fFd, fBuffer.data(), fBuffer.size());
 	fBuffer.clear();
-	return status == B_OK ? B_OK : Fail(status);
+	return written ? B_OK : Fail(LastError());
 }
 
 status_t ReplacingFile::Commit()

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SystemCalls.h"
+
 namespace {
 
 // One template a line; a backslash and a line break in a template are
@@ -83,9 +85,7 @@ Read ReadFile(const std::string& path, std::string& text)
 	}
 	char buffer[16384];
 	while (text.size() < kMostBytes) {
-		ssize_t got = read(fd, buffer, sizeof buffer);
-		if (got < 0 && errno == EINTR)
-			continue;
+		ssize_t got = sys::Read(fd, buffer, sizeof buffer);
 		if (got < 0) {
 			close(fd);
 			return Read::Failed;
@@ -96,20 +96,6 @@ Read ReadFile(const std::string& path, std::string& text)
 	}
 	close(fd);
 	return Read::Done;
-}
-
-bool WriteAll(int fd, const std::string& text)
-{
-	size_t done = 0;
-	while (done < text.size()) {
-		ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-		if (wrote < 0 && errno == EINTR)
-			continue;
-		if (wrote <= 0)
-			return false;
-		done += static_cast<size_t>(wrote);
-	}
-	return true;
 }
 
 // mkdir -p, each new folder private.
@@ -160,11 +146,9 @@ bool RememberTemplate(const std::string& path, const std::string& tmpl)
 	if (folderFd < 0)
 		return false;
 	// One writer at a time: each reads what the last one wrote.
-	while (flock(folderFd, LOCK_EX) != 0) {
-		if (errno != EINTR) {
-			close(folderFd);
-			return false;
-		}
+	if (sys::RetryInterrupted([&] { return flock(folderFd, LOCK_EX); }) != 0) {
+		close(folderFd);
+		return false;
 	}
 	bool written = false;
 	std::string text;
@@ -181,7 +165,7 @@ bool RememberTemplate(const std::string& path, const std::string& tmpl)
 		std::string temporary = path + ".XXXXXX";
 		int fd = mkostemp(temporary.data(), O_CLOEXEC);
 		if (fd >= 0) {
-			written = fchmod(fd, 0600) == 0 && WriteAll(fd, out) && fsync(fd) == 0;
+			written = fchmod(fd, 0600) == 0 && sys::WriteAll(fd, out.data(), out.size()) && fsync(fd) == 0;
 			written = close(fd) == 0 && written;
 			written = written && rename(temporary.c_str(), path.c_str()) == 0;
 			if (!written)

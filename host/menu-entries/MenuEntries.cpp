@@ -17,6 +17,7 @@
 #include "FileHelpers.h"
 #include "MenuEntryFormats.h"
 #include "MenuEntryQuoting.h"
+#include "SystemCalls.h"
 #include "ThunarActions.h"
 
 namespace host {
@@ -118,12 +119,13 @@ Found ReadEntry(const std::string& path)
 	if (fd < 0)
 		return {errno == ENOENT ? Found::Missing : Found::Failed, "", errno};
 	struct stat info;
-	if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-		int error = errno;
-		close(fd);
-		return {S_ISREG(info.st_mode) ? Found::Failed : Found::NotRegular, "", error};
+	if (fstat(fd, &info) != 0) {
+		sys::CloseKeepingErrno(fd);
+		return {Found::Failed, "", errno};
 	}
 	close(fd);
+	if (!S_ISREG(info.st_mode))
+		return {Found::NotRegular, "", 0};
 	// Now known to be a regular file (a race could only swap it for another).
 	std::optional<std::string> text = ReadWholeFile(path);
 	if (!text)
@@ -147,24 +149,6 @@ std::optional<std::string> ReadOrReport(const std::string& path, bool* missing,
 	return std::move(found.text);
 }
 
-bool WriteAll(int fd, const std::string& text)
-{
-	for (size_t done = 0; done < text.size();) {
-		ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-		if (wrote < 0 && errno == EINTR)
-			continue;
-		if (wrote < 0)
-			return false;
-		// Nothing written and no error: trying again would never end.
-		if (wrote == 0) {
-			errno = EIO;
-			return false;
-		}
-		done += static_cast<size_t>(wrote);
-	}
-	return true;
-}
-
 // Replaces the file in one step, so that a failure never leaves half of it.
 // A link is kept and its target replaced.
 bool ReplaceFile(const std::string& path, const std::string& text, mode_t mode,
@@ -181,11 +165,14 @@ bool ReplaceFile(const std::string& path, const std::string& text, mode_t mode,
 		problems->push_back(Failure(temporary, errno));
 		return false;
 	}
-	bool written = fchmod(fd, mode) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
-	int failure = errno;
-	written = close(fd) == 0 && written;
+	bool written = fchmod(fd, mode) == 0 && sys::WriteAll(fd, text.data(), text.size()) && fsync(fd) == 0;
+	if (written)
+		written = close(fd) == 0;
+	else
+		sys::CloseKeepingErrno(fd);
+	// errno is the first failure's: the write's, the close's or the rename's.
 	if (!written || rename(temporary.c_str(), target.c_str()) != 0) {
-		failure = written ? errno : failure;
+		int failure = errno;
 		unlink(temporary.c_str());
 		problems->push_back(Failure(target, failure));
 		return false;

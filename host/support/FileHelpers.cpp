@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "SystemCalls.h"
+
 namespace host {
 
 std::string_view FolderOfPath(std::string_view path)
@@ -44,11 +46,9 @@ bool ReadAll(int fd, std::string* contents)
 {
 	char buffer[1 << 16];
 	for (;;) {
-		ssize_t got = read(fd, buffer, sizeof buffer);
+		ssize_t got = sys::Read(fd, buffer, sizeof buffer);
 		if (got == 0)
 			return true;
-		if (got < 0 && errno == EINTR)
-			continue;
 		if (got < 0)
 			return false;
 		contents->append(buffer, static_cast<size_t>(got));
@@ -63,13 +63,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path)
 	if (fd < 0)
 		return std::nullopt;
 	std::string text;
-	bool read = ReadAll(fd, &text);
-	int failure = errno;
-	close(fd);
-	if (!read) {
-		errno = failure;
+	if (!ReadAll(fd, &text)) {
+		sys::CloseKeepingErrno(fd);
 		return std::nullopt;
 	}
+	// Read only: a failing close loses nothing that was read.
+	close(fd);
 	return text;
 }
 

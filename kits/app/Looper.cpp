@@ -28,16 +28,16 @@ BLooper::~BLooper()
 
 thread_id BLooper::Run()
 {
-	Lock();
+	if (!Lock())
+		return B_BAD_PORT_ID;
 	thread_id thread = fThread.load();
 	if (thread < 0) {
 		thread = spawn_thread(LoopThread, Name() != nullptr ? Name() : "looper", B_DISPLAY_PRIORITY, this);
 		// A thread that cannot start (no memory, no more threads) leaves
-		// the looper as it was, not running.
+		// the looper not running; Thread() then tells why.
 		if (status_t started = thread >= 0 ? resume_thread(thread) : thread; started != B_OK)
 			thread = started;
-		else
-			fThread = thread;
+		fThread = thread;
 	}
 	Unlock();
 	return thread;
@@ -51,7 +51,9 @@ void BLooper::Loop()
 	for (;;) {
 		LooperPort::Entry entry;
 		bool got = port->Next(&entry);
-		Lock();
+		// Only this thread deletes a running looper: its port stays open.
+		if (!port->Lock())
+			exit_thread(B_BAD_PORT_ID);
 		// A quit asked for by another thread wins over what is queued.
 		if (!got || port->QuitIsRequested())
 			QuitOnLoopThread();
@@ -75,7 +77,9 @@ void BLooper::QuitOnLoopThread()
 void BLooper::Quit()
 {
 	if (fThread.load() == find_thread(nullptr)) {
-		Lock();
+		// As in Loop: the loop thread always gets its own looper's lock.
+		if (!fPort->Lock())
+			exit_thread(B_BAD_PORT_ID);
 		QuitOnLoopThread();
 	}
 	std::shared_ptr<LooperPort> port = fPort;
@@ -105,7 +109,13 @@ void BLooper::DispatchMessage(BMessage* message, BHandler* handler)
 	handler->MessageReceived(message);
 }
 
-bool BLooper::Lock() { return fPort->Lock(); }
+bool BLooper::Lock()
+{
+	// The port outlives the looper for as long as this waits, so a looper
+	// deleted meanwhile is found out rather than read after it has gone.
+	std::shared_ptr<LooperPort> port = fPort;
+	return port->Lock();
+}
 
 void BLooper::Unlock() { fPort->Unlock(); }
 

@@ -44,13 +44,14 @@ public:
 	virtual void DispatchMessage(BMessage* message, BHandler* handler);
 
 	// Recursive. Blocks while another thread holds it. False when the
-	// looper went away while the caller waited.
-	bool Lock();
+	// looper went away while the caller waited: it must not be touched.
+	[[nodiscard]] bool Lock();
 	void Unlock();
 	// True when the calling thread holds the lock.
 	bool IsLocked() const;
 
-	// The loop thread, or a negative value before Run.
+	// The loop thread; before Run has started it, a negative value: the
+	// failure of the last Run, if there was one.
 	thread_id Thread() const { return fThread.load(); }
 
 	// Queues a copy of the message for handler (which must be in this

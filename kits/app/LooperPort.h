@@ -31,7 +31,7 @@ public:
 	bool IsOpen() const;
 
 	// False, holding nothing, when the port closed while the caller waited.
-	bool Lock();
+	[[nodiscard]] bool Lock();
 	void Unlock() { fLock.Release(); }
 	bool IsLockedByCaller() const { return fLock.HeldByCaller(); }
 	int32 UnlockAll() { return fLock.ReleaseAll(); }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EntryRef.h"
+#include "SystemCalls.h"
 
 namespace {
 
@@ -115,13 +116,13 @@ private:
 	static void* Run(void* self)
 	{
 		Reaper* reaper = static_cast<Reaper*>(self);
-		while (sem_wait(&reaper->fKnown) != 0 && errno == EINTR) {
-		}
+		// Only a signal can cut the wait short.
+		sys::RetryInterrupted([&] { return sem_wait(&reaper->fKnown); });
 		const pid_t pid = reaper->fPid;
 		delete reaper;
 		// ECHILD too is fine: with SIGCHLD ignored the system reaps it itself.
-		while (pid > 0 && waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-		}
+		if (pid > 0)
+			sys::RetryInterrupted([&] { return waitpid(pid, nullptr, 0); });
 		return nullptr;
 	}
 

@@ -40,7 +40,8 @@ BWindow::~BWindow()
 
 void BWindow::Show()
 {
-	Lock();
+	if (!Lock())
+		return;
 	if (fHidden) {
 		fHidden = false;
 		display::Get().ShowWindow(Id());
@@ -54,7 +55,8 @@ void BWindow::Show()
 
 void BWindow::Hide()
 {
-	Lock();
+	if (!Lock())
+		return;
 	if (!fHidden) {
 		fHidden = true;
 		display::Get().HideWindow(Id());
@@ -180,7 +182,8 @@ void BWindow::AddChild(BView* view, BView* sibling)
 {
 	if (view == nullptr || view->fParent != nullptr || view->fWindow != nullptr)
 		return;
-	Lock();
+	if (!Lock())
+		return;
 	auto at = std::find(fTopViews.begin(), fTopViews.end(), sibling);
 	fTopViews.insert(at, view);
 	view->AttachSubtree(this);

@@ -24,6 +24,7 @@
 #include "Subprocess.h"
 #include "PlatformPlugins.h"
 #include "PlatformProbe.h"
+#include "SystemCalls.h"
 
 namespace {
 
@@ -289,7 +290,7 @@ TEST(ProbeWithServer, FindsARunningXServer)
 
 	std::string number;
 	char digit;
-	while (read(ready[0], &digit, 1) == 1 && digit != '\n')
+	while (sys::Read(ready[0], &digit, 1) == 1 && digit != '\n')
 		number += digit;
 	close(ready[0]);
 	for (const char* platform : {"xcb", ""}) {
@@ -342,7 +343,7 @@ TEST(ProgramWithoutDisplay, EndsWithAMessageAndStatusOne)
 	for (const Case& test : cases) {
 		SCOPED_TRACE(test.what);
 		Subprocess child;
-		child.arguments = {DISPLAY_CHILD, "alert"};
+		child.arguments = {DISPLAY_CHILD};
 		child.environment = unset;
 		child.environment.insert(child.environment.end(), test.environment.begin(), test.environment.end());
 		child.timeLimitSeconds = 30;
@@ -371,7 +372,7 @@ TEST(ProgramWithoutDisplayLibrary, EndsWithAMessageAndStatusOne)
 	std::filesystem::path kits = folder / std::filesystem::path(KITS_LIBRARY).filename();
 	std::filesystem::copy_file(KITS_LIBRARY, kits);
 	Subprocess child;
-	child.arguments = {DISPLAY_CHILD, "alert"};
+	child.arguments = {DISPLAY_CHILD};
 	// Searched before the program's RUNPATH: the copy is the one loaded.
 	child.environment = {{"QT_QPA_PLATFORM", "offscreen"}, {"LD_LIBRARY_PATH", folder.string()}};
 	child.timeLimitSeconds = 30;
@@ -404,7 +405,7 @@ TEST(ProgramWithDisplay, EndsCleanlyWithWidgetsStillUp)
 {
 	for (const char* mode : {"end", "return"}) {
 		SCOPED_TRACE(mode);
-		Subprocess::Result outcome = RunOffscreen({DISPLAY_CHILD, mode}, 0);
+		Subprocess::Result outcome = RunOffscreen({WIDGETS_UP_CHILD, mode}, 0);
 		// Qt's offscreen platform notes what it cannot do; nothing else may show.
 		EXPECT_EQ(outcome.errors.find("main() thread"), std::string::npos) << outcome.errors;
 		EXPECT_EQ(outcome.errors.find("another thread"), std::string::npos) << outcome.errors;

@@ -29,7 +29,11 @@ window=$(window_named '^Kaltro$')
 click_at "$window" 150 19
 xdotool type --delay 10 'printf "%s|%s\n" "$PWD" %F >> ran.txt'
 xdotool key Return
+# The picture shows the box ticked.
+box=20x20+11+47
+unticked=$(pixels "$window" "$box")
 click_at "$window" 30 57
+wait_until 10 shows_other "$window" "$box" "$unticked" || fail "the check box did not change"
 xdotool windowactivate --sync "$window"
 import -window "$window" "$artefacts/kaltro-window.png"
 save_as "$window" 'script.sh'

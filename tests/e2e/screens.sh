@@ -10,6 +10,18 @@ work=$(mktemp -d)
 trap 'stop_x_session; rm -rf "$work"' EXIT
 : >"$work/one.txt"
 
+# place WINDOW: "X Y WIDTH HEIGHT" of its content area on the screen.
+place() {
+	xwininfo -id "$1" | awk '
+		/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+		/Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
+}
+
+# at WINDOW PLACE: true while the window's content area is at PLACE.
+at() {
+	[ "$(place "$1")" = "$2" ]
+}
+
 # check SCREEN SCALE X Y WIDTH HEIGHT: the content area the window must get.
 check() {
 	x_screen=$1
@@ -17,11 +29,9 @@ check() {
 	QT_SCALE_FACTOR=$2 "$bin/kaltro" "$work/one.txt" >"$work/kaltro.log" 2>&1 &
 	kaltro=$!
 	window=$(window_named '^Kaltro$')
-	sleep 0.3
-	got=$(xwininfo -id "$window" | awk '
-		/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
-		/Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
-	[ "$got" = "$3 $4 $5 $6" ] || fail "screen $1 at scale $2: the window is at $got, not $3 $4 $5 $6"
+	# The window manager may place it a moment after it shows.
+	wait_until 10 at "$window" "$3 $4 $5 $6" \
+		|| fail "screen $1 at scale $2: the window is at $(place "$window"), not $3 $4 $5 $6"
 	# Save, pressed where it is drawn, must open the save panel.
 	click_at "$window" $((237 * $2)) $((123 * $2))
 	window_named 'Save' >/dev/null

@@ -19,6 +19,7 @@
 
 #include "ErrorReport.h"
 #include "Host.h"
+#include "SystemCalls.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -148,7 +149,7 @@ TEST(HostAlerts, OnATerminalProblemsAreOnlyPrinted)
 	}
 	EXPECT_EQ(status.get().status, 1);
 	char buffer[256];
-	ssize_t got = read(master, buffer, sizeof buffer);
+	ssize_t got = sys::Read(master, buffer, sizeof buffer);
 	EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<size_t>(got) : 0),
 		"kaltro: '/nonexistent-kaltro/file': No such file or directory\n");
 	close(terminal);

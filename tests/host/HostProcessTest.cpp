@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "HostTestSupport.h"
 #include "Subprocess.h"
 
@@ -215,4 +218,31 @@ TEST_F(HostProcess, NoDisplayToDrawOnIsAnErrorNotAHang)
 	EXPECT_EQ(result.exitStatus, 1);
 	EXPECT_EQ(result.errors.rfind("kaltro: cannot open a display: ", 0), 0u) << result.errors;
 	EXPECT_FALSE(Record().called);
+}
+
+// The entry has no result: when the real add-on gets no thread for its
+// window, the command must still fail and say so, not end with 0 as though
+// the user had closed a window that never came.
+TEST(HostWindow, AWindowWhoseThreadCannotStartFailsTheCommand)
+{
+	TemporaryFolder folder;
+	WriteWholeFile(folder / "a.txt", "a");
+	Subprocess kaltro;
+	kaltro.errorsOnTerminal = true;
+	// The shim refuses the kits' threads. Under ThreadSanitizer the command
+	// runs Qt, which is not instrumented, with the options the threaded
+	// tests give it.
+	kaltro.arguments = {"/bin/sh", "-c",
+		std::string("LD_PRELOAD='") + NO_KITS_THREADS_SHIM + "' ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
+			"verify_asan_link_order=0 TSAN_OPTIONS=${TSAN_OPTIONS:+$TSAN_OPTIONS:}ignore_noninstrumented_modules=1 "
+			"exec \"$0\" \"$@\"",
+		KALTRO_COMMAND, "a.txt"};
+	kaltro.workingFolder = folder.Path();
+	kaltro.environment = {{"QT_QPA_PLATFORM", "offscreen"}, {"XDG_STATE_HOME", folder / "state"}};
+	kaltro.timeLimitSeconds = 60;
+	Subprocess::Result result = kaltro.Run();
+	EXPECT_FALSE(result.timedOut);
+	EXPECT_EQ(result.exitStatus, 1) << result.errors;
+	EXPECT_NE(result.errors.find("kaltro: cannot open the window: " + std::string(std::strerror(EAGAIN)) + "\n"),
+		std::string::npos) << result.errors;
 }

@@ -21,7 +21,7 @@ protected:
 		fStartDir = fFolder.Ref();
 		fSelection = fFolder.Selection({"a", "b", "c"});
 		auto* window = new TWindowKaltro(kTitle, BRect(390, 411, 691, 552), &fStartDir, &fSelection);
-		window->Lock();
+		ASSERT_TRUE(window->Lock());
 		window->Show();
 		fThread = window->Thread();
 		window->Unlock();

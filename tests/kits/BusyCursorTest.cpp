@@ -84,7 +84,7 @@ TEST_F(BusyCursor, ShowsOverTheWholeWindowOnceAMessageTakesAWhileAndGoesWhenItEn
 
 	fGate.Open();
 	EXPECT_TRUE(fDriver->WaitForCursor(fTitle, DriverCursor::Normal)) << fDriver->LastError();
-	other->Lock();
+	ASSERT_TRUE(other->Lock());
 	other->Quit();
 }
 

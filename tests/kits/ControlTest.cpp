@@ -87,7 +87,10 @@ protected:
 
 	std::vector<std::string> Heard()
 	{
-		fWindow->Lock();
+		if (!fWindow->Lock()) {
+			ADD_FAILURE() << "the window has gone";
+			return {};
+		}
 		std::vector<std::string> heard = fBox->Heard();
 		fWindow->Unlock();
 		return heard;
@@ -145,7 +148,7 @@ TEST_F(Controls, TypedTextFollowsWithoutGoingBackToTheDisplay)
 	size_t before = fDisplay->Log().size();
 	Send(Type("echo %N"));
 	ASSERT_TRUE(fWindow->Sync());
-	fWindow->Lock();
+	ASSERT_TRUE(fWindow->Lock());
 	auto* field = dynamic_cast<BTextControl*>(fWindow->FindView("field"));
 	ASSERT_NE(field, nullptr);
 	EXPECT_STREQ(field->Text(), "echo %N");
@@ -154,7 +157,7 @@ TEST_F(Controls, TypedTextFollowsWithoutGoingBackToTheDisplay)
 	EXPECT_TRUE(Heard().empty());
 
 	// Text set by the program goes to the display and counts as committed.
-	fWindow->Lock();
+	ASSERT_TRUE(fWindow->Lock());
 	field->SetText("preset");
 	fWindow->Unlock();
 	EXPECT_EQ(fDisplay->ViewNamed("field").text, "preset");
@@ -165,7 +168,7 @@ TEST_F(Controls, TypedTextFollowsWithoutGoingBackToTheDisplay)
 
 TEST_F(Controls, UntargetedControlReportsToItsWindow)
 {
-	fWindow->Lock();
+	ASSERT_TRUE(fWindow->Lock());
 	auto* lone = new BCheckBox(BRect(0, 120, 50, 135), "lone", "Lone", new BMessage('LONE'));
 	fWindow->AddChild(lone);
 	fWindow->Unlock();
@@ -198,7 +201,7 @@ TEST_F(Controls, EventsForUnknownViewsAreIgnored)
 
 TEST_F(Controls, OneDefaultButtonPerWindow)
 {
-	fWindow->Lock();
+	ASSERT_TRUE(fWindow->Lock());
 	auto* other = new BButton(BRect(57, 111, 173, 135), "other", "Other", new BMessage('OTHR'));
 	other->MakeDefault(true);	// before it is in the window
 	fWindow->AddChild(other);

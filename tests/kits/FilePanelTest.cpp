@@ -65,7 +65,7 @@ TEST(FilePanel, ShowsTheSamePanelAgainAndGoesWithItsOwner)
 	thread_id thread = window->Thread();
 	BMessenger toOwner(owner);
 
-	window->Lock();
+	ASSERT_TRUE(window->Lock());
 	owner->ShowPanel();
 	owner->ShowPanel();
 	window->Unlock();

@@ -65,7 +65,7 @@ TEST(Invoker, HandlerWithoutLooperTargetsTheHandlersLooper)
 	EXPECT_EQ(entries[2].what, static_cast<uint32>('othr'));
 	EXPECT_NE(invoker.Message(), nullptr);
 
-	looper->Lock();
+	ASSERT_TRUE(looper->Lock());
 	looper->RemoveHandler(&handler);
 	looper->Quit();
 	BInvoker empty;

@@ -121,7 +121,7 @@ TEST_F(Layout, ViewsFollowTheWidthByTheirResizingModes)
 	for (const Step& step : steps) {
 		Resize(step.width, 141);
 		EXPECT_EQ(ListViewTree(fWindow), step.listing) << "at width " << step.width;
-		fWindow->Lock();
+		ASSERT_TRUE(fWindow->Lock());
 		EXPECT_EQ(fWindow->Frame(), BRect(390, 411, 390 + step.width, 552));
 		fWindow->Unlock();
 	}
@@ -137,7 +137,7 @@ TEST_F(Layout, HeightNeverChanges)
 	std::vector<std::string> log = fDisplay.Log();
 	EXPECT_EQ(std::count(log.begin(), log.end(), "UpdateWindow " + std::to_string(fId)), 1);
 	EXPECT_EQ(fDisplay.Window(fId).frame, BRect(390, 411, 741, 552));
-	fWindow->Lock();
+	ASSERT_TRUE(fWindow->Lock());
 	EXPECT_EQ(fWindow->Frame(), BRect(390, 411, 741, 552));
 	EXPECT_EQ(fWindow->Bounds(), BRect(0, 0, 351, 141));
 	EXPECT_EQ(fWindow->ChildAt(0)->Frame(), BRect(0, 0, 351, 141));
@@ -147,7 +147,7 @@ TEST_F(Layout, HeightNeverChanges)
 	size_t before = fDisplay.Log().size();
 	Resize(351, 20);
 	EXPECT_EQ(fDisplay.Log().size(), before + 1);	// the window is put back, no view moves
-	fWindow->Lock();
+	ASSERT_TRUE(fWindow->Lock());
 	EXPECT_EQ(fWindow->Bounds(), BRect(0, 0, 351, 141));
 	fWindow->Unlock();
 }
@@ -221,7 +221,7 @@ TEST(FollowModes, EachModeKeepsItsEdges)
 	window->Show();
 	ASSERT_EQ(PostResize(display, display.Windows()[0], 139, 119), B_OK);
 	ASSERT_TRUE(window->Sync());
-	window->Lock();
+	ASSERT_TRUE(window->Lock());
 	for (size_t i = 0; i < std::size(cases); i++) {
 		EXPECT_EQ(window->ChildAt(static_cast<int32>(i))->Frame(), cases[i].after)
 			<< testing_support::ResizingModeName(cases[i].mode);

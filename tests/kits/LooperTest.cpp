@@ -1,9 +1,12 @@
 #include <pthread.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "Message.h"
 #include "MessageLog.h"
 #include "Messenger.h"
+#include "WaitUntil.h"
 
 namespace {
 
@@ -134,14 +138,14 @@ TEST(Looper, PreferredHandlerGetsUntargetedMessages)
 	looper->Run();
 	looper->PostMessage('pref');
 	ASSERT_TRUE(handlerLog.WaitFor(1));
-	looper->Lock();
+	ASSERT_TRUE(looper->Lock());
 	delete handler;	// leaves the looper, which falls back on itself
 	looper->Unlock();
 	EXPECT_EQ(looper->PreferredHandler(), nullptr);
 	looper->PostMessage('self');
 	ASSERT_TRUE(looperLog.WaitFor(1));
 	EXPECT_EQ(looperLog.Entries()[0].what, static_cast<uint32>('self'));
-	looper->Lock();
+	ASSERT_TRUE(looper->Lock());
 	looper->Quit();
 }
 
@@ -154,7 +158,7 @@ TEST(Looper, MessageForADeletedHandlerIsDropped)
 	BMessenger toDoomed(doomed);
 	looper->Run();
 
-	looper->Lock();
+	ASSERT_TRUE(looper->Lock());
 	// Queued while the loop cannot dispatch, then the handler goes.
 	EXPECT_EQ(toDoomed.SendMessage('gone'), B_OK);
 	delete doomed;
@@ -169,7 +173,7 @@ TEST(Looper, MessageForADeletedHandlerIsDropped)
 	std::vector<Received> entries = log.Entries();
 	ASSERT_EQ(entries.size(), 1u);
 	EXPECT_EQ(entries[0].what, static_cast<uint32>('last'));
-	looper->Lock();
+	ASSERT_TRUE(looper->Lock());
 	looper->Quit();
 }
 
@@ -179,7 +183,7 @@ TEST(Looper, MessengerToAQuitLooperIsRefused)
 	auto* looper = new LoggingLooper(log);
 	BMessenger messenger(nullptr, looper);
 	looper->Run();
-	looper->Lock();
+	ASSERT_TRUE(looper->Lock());
 	looper->Quit();
 	EXPECT_FALSE(messenger.IsValid());
 	EXPECT_EQ(messenger.SendMessage('late'), B_BAD_PORT_ID);
@@ -259,7 +263,7 @@ TEST(Looper, HoldingTheLockKeepsTheLoopWaiting)
 	looper->Unlock();
 	EXPECT_FALSE(looper->IsLocked());
 	EXPECT_TRUE(log.WaitFor(1));
-	looper->Lock();
+	ASSERT_TRUE(looper->Lock());
 	looper->Quit();
 }
 
@@ -272,12 +276,71 @@ TEST(Looper, QuitFromAnotherThreadWaitsForTheThreadToEnd)
 	looper->PostMessage('busy');
 	ASSERT_TRUE(log.WaitFor(1));
 	// Locked twice: Quit must give up every level while it waits.
-	looper->Lock();
-	looper->Lock();
+	ASSERT_TRUE(looper->Lock());
+	ASSERT_TRUE(looper->Lock());
 	looper->Quit();
 	EXPECT_EQ(deletedOn.load(), thread);
 	status_t exitValue = -1;
 	EXPECT_EQ(wait_for_thread(thread, &exitValue), B_OK);
+}
+
+// Quits from its own thread on 'quit', once the gate opens.
+class GatedQuitLooper : public LoggingLooper {
+public:
+	GatedQuitLooper(MessageLog& log, std::atomic<thread_id>* deletedOn, std::shared_future<void> gate)
+		:
+		LoggingLooper(log, deletedOn),
+		fGate(std::move(gate))
+	{
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		LoggingLooper::MessageReceived(message);
+		if (message->what == 'quit') {
+			fGate.wait();
+			Quit();
+		}
+	}
+
+private:
+	std::shared_future<void> fGate;
+};
+
+// Whether the thread sleeps, as one waiting for a lock does.
+bool Sleeping(pid_t thread)
+{
+	std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+	std::string line;
+	std::getline(stat, line);
+	size_t name = line.rfind(')');
+	return name != std::string::npos && line.compare(name, 3, ") S") == 0;
+}
+
+// A looper deleted while another thread waits for its lock: that thread
+// gets false, and nothing of the looper is read after it has gone.
+TEST(Looper, LockGivesFalseWhenTheLooperGoesWhileTheCallerWaits)
+{
+	MessageLog log;
+	std::atomic<thread_id> deletedOn{0};
+	std::promise<void> gate;
+	auto* looper = new GatedQuitLooper(log, &deletedOn, gate.get_future().share());
+	thread_id thread = looper->Run();
+	looper->PostMessage('quit');
+	// The loop thread holds the lock until it has deleted the looper.
+	ASSERT_TRUE(log.WaitFor(1));
+	std::atomic<pid_t> waiter{0};
+	std::future<bool> locked = std::async(std::launch::async, [&] {
+		waiter = gettid();
+		return looper->Lock();
+	});
+	EXPECT_TRUE(testing_support::WaitUntil(std::chrono::seconds(10),
+		[&] { return waiter.load() != 0 && Sleeping(waiter.load()); }));
+	gate.set_value();
+	EXPECT_FALSE(locked.get());
+	status_t exitValue = -1;
+	EXPECT_EQ(wait_for_thread(thread, &exitValue), B_OK);
+	EXPECT_EQ(deletedOn.load(), thread);
 }
 
 TEST(Looper, QuitOnALooperThatNeverRanDeletesIt)

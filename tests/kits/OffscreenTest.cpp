@@ -75,7 +75,10 @@ protected:
 	std::vector<std::string> Heard()
 	{
 		EXPECT_TRUE(fWindow->Sync());
-		fWindow->Lock();
+		if (!fWindow->Lock()) {
+			ADD_FAILURE() << "the window has gone";
+			return {};
+		}
 		std::vector<std::string> heard = fBox->Heard();
 		fBox->ClearHeard();
 		fWindow->Unlock();
@@ -84,7 +87,10 @@ protected:
 
 	std::string FieldText()
 	{
-		fWindow->Lock();
+		if (!fWindow->Lock()) {
+			ADD_FAILURE() << "the window has gone";
+			return {};
+		}
 		std::string text = fBox->Field()->Text();
 		fWindow->Unlock();
 		return text;

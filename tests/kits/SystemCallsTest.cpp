@@ -1,8 +1,11 @@
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -32,6 +35,41 @@ TEST(SystemCalls, WriteAllGoesOnUntilEveryByteIsWritten)
 	close(ends[0]);
 	EXPECT_TRUE(wrote);
 	EXPECT_EQ(received, sent);
+}
+
+std::atomic<int> sSignals{0};
+void CountSignal(int) { sSignals++; }
+
+// A signal whose handler does not ask for restarting cuts a blocking read
+// short with EINTR; Read reads on and gives what comes afterwards.
+TEST(SystemCalls, ReadGoesOnAfterASignalCutsItShort)
+{
+	struct sigaction counting{};
+	counting.sa_handler = CountSignal;
+	sigemptyset(&counting.sa_mask);
+	struct sigaction before;
+	ASSERT_EQ(sigaction(SIGUSR1, &counting, &before), 0);
+	int ends[2];
+	ASSERT_EQ(pipe(ends), 0);
+	pthread_t reader = pthread_self();
+	std::thread interrupter([&] {
+		// Again and again, until one of them finds the reader blocked; then
+		// the byte it waits for.
+		for (int i = 0; i < 200 && sSignals.load() < 5; i++) {
+			pthread_kill(reader, SIGUSR1);
+			std::this_thread::sleep_for(std::chrono::milliseconds(2));
+		}
+		(void)!write(ends[1], "x", 1);
+	});
+	char got = 0;
+	ssize_t count = sys::Read(ends[0], &got, 1);
+	interrupter.join();
+	sigaction(SIGUSR1, &before, nullptr);
+	close(ends[0]);
+	close(ends[1]);
+	EXPECT_EQ(count, 1);
+	EXPECT_EQ(got, 'x');
+	EXPECT_GE(sSignals.load(), 5);
 }
 
 // A failure is reported with its own errno, which the cleanup keeps.

@@ -106,7 +106,7 @@ TEST(Window, CloseRequestEndsTheThreadTheCallerWaitsFor)
 		window->AddChild(top);
 		display::ObjectId id = display.Windows()[0];
 
-		window->Lock();
+		ASSERT_TRUE(window->Lock());
 		window->Show();
 		thread_id thread = window->Thread();
 		// Sent before the caller lets go: the thread cannot act on it yet.
@@ -162,7 +162,7 @@ TEST(Window, ViewsAreAttachedParentsFirstAndHandleMessagesOnTheWindowThread)
 	EXPECT_EQ(trace, (std::vector<std::string>{"attached top", "attached middle", "attached leaf", "attached second"}));
 
 	// A view added to an attached view is attached at once.
-	window->Lock();
+	ASSERT_TRUE(window->Lock());
 	window->FindView("leaf")->AddChild(new TracingView("late", trace));
 	window->Unlock();
 	EXPECT_EQ(trace.back(), "attached late");
@@ -171,7 +171,7 @@ TEST(Window, ViewsAreAttachedParentsFirstAndHandleMessagesOnTheWindowThread)
 	BMessenger toLeaf(window->FindView("leaf"));
 	EXPECT_EQ(toLeaf.SendMessage('ping'), B_OK);
 	ASSERT_TRUE(window->Sync());
-	window->Lock();
+	ASSERT_TRUE(window->Lock());
 	EXPECT_EQ(trace.back(), "received leaf");
 	window->Quit();
 }
@@ -190,7 +190,7 @@ TEST(Window, MessagesToAGoneViewOrWindowAreDropped)
 	BMessenger toDoomed(window->FindView("doomed"));
 	BMessenger toTop(top);
 
-	window->Lock();
+	ASSERT_TRUE(window->Lock());
 	EXPECT_EQ(toDoomed.SendMessage('lost'), B_OK);	// queued while locked
 	BView* doomed = window->FindView("doomed");
 	EXPECT_TRUE(top->RemoveChild(doomed));
@@ -200,7 +200,7 @@ TEST(Window, MessagesToAGoneViewOrWindowAreDropped)
 	window->Unlock();
 	EXPECT_EQ(toDoomed.SendMessage('lost'), B_OK);
 	ASSERT_TRUE(window->Sync());
-	window->Lock();
+	ASSERT_TRUE(window->Lock());
 	EXPECT_FALSE(Contains(trace, "received doomed"));
 	window->Unlock();
 
@@ -220,7 +220,7 @@ TEST(Window, QuitFromAnotherThreadEndsItOnItsOwnThread)
 	auto* window = new TestWindow(BRect(0, 0, 100, 50), log, &end);
 	window->Show();
 	thread_id thread = window->Thread();
-	window->Lock();
+	ASSERT_TRUE(window->Lock());
 	window->Quit();
 	EXPECT_TRUE(end.deleted);
 	EXPECT_EQ(end.deletedOn.load(), thread);

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "SystemCalls.h"
 #include "WaitUntil.h"
 
 namespace script_test {
@@ -233,10 +234,8 @@ int RunProgram(const ProgramRun& run)
 	if (error != 0)
 		return -1;
 	int status = 0;
-	while (waitpid(pid, &status, 0) < 0) {
-		if (errno != EINTR)
-			return -1;
-	}
+	if (sys::RetryInterrupted([&] { return waitpid(pid, &status, 0); }) != pid)
+		return -1;
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -249,26 +248,14 @@ std::string InChild(const std::function<std::string()>& body)
 	if (child == 0) {
 		close(ends[0]);
 		std::string result = body();
-		size_t done = 0;
-		while (done < result.size()) {
-			ssize_t written = write(ends[1], result.data() + done, result.size() - done);
-			if (written <= 0)
-				break;
-			done += static_cast<size_t>(written);
-		}
-		_exit(0);
+		_exit(sys::WriteAll(ends[1], result.data(), result.size()) ? 0 : 1);
 	}
 	close(ends[1]);
 	std::string result;
 	char buffer[4096];
 	ssize_t got;
-	while ((got = read(ends[0], buffer, sizeof buffer)) != 0) {
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got < 0)
-			break;
+	while ((got = sys::Read(ends[0], buffer, sizeof buffer)) > 0)
 		result.append(buffer, static_cast<size_t>(got));
-	}
 	close(ends[0]);
 	int status = 0;
 	if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <map>
 
+#include "SystemCalls.h"
+
 extern char** environ;
 
 namespace {
@@ -147,8 +149,7 @@ Subprocess::Result Subprocess::Run() const
 			close(fd);
 	}
 	int status = 0;
-	while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-	}
+	sys::RetryInterrupted([&] { return waitpid(child, &status, 0); });
 	if (WIFEXITED(status))
 		result.exitStatus = WEXITSTATUS(status);
 	else if (WIFSIGNALED(status))

@@ -90,7 +90,8 @@ std::string ListViewTree(const BView* view, int depth)
 std::string ListViewTree(BWindow* window)
 {
 	std::string listing;
-	window->Lock();
+	if (!window->Lock())
+		return "the window has gone\n";
 	for (int32 i = 0; i < window->CountChildren(); i++)
 		listing += ListViewTree(window->ChildAt(i));
 	window->Unlock();

@@ -59,10 +59,32 @@ window_named() {
 	xdotool search --onlyvisible --name "$1" | head -n 1
 }
 
-# click_at WINDOW X Y: a left click at a point of the window's content.
+# focused WINDOW: true while the window has the keyboard focus.
+focused() {
+	[ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+
+# click_at WINDOW X Y: a left click at a point of the window's content. The
+# window has the focus first (the window manager gives it to one that has
+# just opened; any other is activated), so that keys typed right after the
+# click go where it put the focus: from there X and Qt keep the click and
+# the keys in order.
 click_at() {
+	focused "$1" || xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+	wait_until 10 focused "$1" || fail "window $1 does not take the focus"
 	xdotool mousemove --window "$1" "$2" "$3" click 1
-	sleep 0.2
+}
+
+# pixels WINDOW AREA: a checksum of what the window shows in AREA, given as
+# WIDTHxHEIGHT+X+Y of its content.
+pixels() {
+	import -window "$1" -crop "$2" +repage -depth 8 rgb:- 2>/dev/null | md5sum
+}
+
+# shows_other WINDOW AREA CHECKSUM: true once the area shows something other
+# than what CHECKSUM (from pixels) stands for.
+shows_other() {
+	[ "$(pixels "$1" "$2")" != "$3" ]
 }
 
 # save_as WINDOW NAME: presses the Kaltro window's Save button, then types

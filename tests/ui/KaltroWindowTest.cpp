@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 #include "AWindowKaltro.h"
 #include "OS.h"
@@ -45,7 +44,7 @@ protected:
 		fStartDir = fFolder.Ref();
 		fSelection = fFolder.Selection(kFiles);
 		fWindow = new TWindowKaltro(kTitle, BRect(390, 411, 691, 552), &fStartDir, &fSelection);
-		fWindow->Lock();
+		ASSERT_TRUE(fWindow->Lock());
 		fWindow->Show();
 		fThread = fWindow->Thread();
 		fWindow->Unlock();
@@ -392,11 +391,8 @@ protected:
 	// The window remembers a template just after the script is in place.
 	bool WaitForTemplates(const std::vector<std::string>& expected) const
 	{
-		for (int tries = 0; tries < 500; tries++) {
-			if (ReadTemplates(Path()) == expected)
-				return true;
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
+		if (testing_support::WaitUntil(std::chrono::seconds(5), [&] { return ReadTemplates(Path()) == expected; }))
+			return true;
 		std::string read;
 		for (const std::string& tmpl : ReadTemplates(Path()))
 			read += " [" + tmpl + "]";
@@ -466,12 +462,11 @@ TEST_F(RememberingWindow, OnlyASuccessfulSaveIsRememberedAndOfferedAtOnce)
 	// The window offers it as soon as it has remembered it.
 	ASSERT_TRUE(Driver().TypeText(kTitle, "ATextControl", "", true)) << Driver().LastError();
 	std::string shown;
-	for (int tries = 0; tries < 200 && shown != "cat %F"; tries++) {
+	testing_support::WaitUntil(std::chrono::seconds(4), [&] {
 		Press(display::DriverKey::Up);
 		shown = FieldText();
-		if (shown != "cat %F")
-			std::this_thread::sleep_for(std::chrono::milliseconds(20));
-	}
+		return shown == "cat %F";
+	}, std::chrono::milliseconds(20));
 	EXPECT_EQ(shown, "cat %F");
 }
 

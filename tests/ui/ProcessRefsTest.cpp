@@ -62,6 +62,7 @@ TEST(ProcessRefs, WithoutEntriesShowsItsAlertAndReturnsWhenDismissed)
 		ASSERT_TRUE(Driver().PressAlertButton("OK"));
 		ASSERT_TRUE(call.Returned(10s));
 		EXPECT_EQ(call.ShownOnReturn(), "") << "returned with the alert up";
+		EXPECT_EQ(add_on::TakeFailure(), B_OK);
 		display::DisplayDriver flushed(10s, display::DriverWait::AfterFlush);
 		EXPECT_FALSE(flushed.WaitForWindow("Kaltro")) << "a window opened";
 	}
@@ -84,6 +85,8 @@ TEST(ProcessRefs, WithEntriesReturnsOnlyOnceTheWindowHasClosed)
 	ASSERT_TRUE(call.Returned(10s));
 	EXPECT_EQ(call.ShownOnReturn(), "") << "returned with the window open";
 	EXPECT_TRUE(Driver().WaitForWindowGone("Kaltro"));
+	// A window that came and went is no failure for the host to report.
+	EXPECT_EQ(add_on::TakeFailure(), B_OK);
 }
 
 }	// namespace

@@ -143,7 +143,7 @@ TEST(Wayland, TheWindowAndItsAlertsWorkOnACompositor)
 	entry_ref startDir = folder.Ref();
 	BMessage selection = folder.Selection(files);
 	auto* window = new TWindowKaltro(kTitle, BRect(390, 411, 691, 552), &startDir, &selection);
-	window->Lock();
+	ASSERT_TRUE(window->Lock());
 	window->Show();
 	thread_id thread = window->Thread();
 	window->Unlock();

@@ -96,7 +96,8 @@ int main(int argc, char** argv)
 		std::strtof(argv[4], nullptr));
 	auto* window = new BWindow(frame, "Kits Demo", B_TITLED_WINDOW, B_NOT_V_RESIZABLE);
 	window->AddChild(new DemoView);
-	window->Lock();
+	if (!window->Lock())
+		return 1;
 	window->Show();
 	thread_id thread = window->Thread();
 	window->Unlock();
