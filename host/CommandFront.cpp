@@ -1,13 +1,41 @@
 // The kaltro program. Needing libc alone, it starts about as fast as any
 // program, and says its version without loading anything; for everything
-// else it loads the command library, beside the kits, and hands over.
+// else it loads the command library from where an install puts it beside
+// this program, and hands over.
 // Built without exceptions or type information and linked as C, so that
 // nothing of the C++ library can creep in (the link fails if it does).
 #include <dlfcn.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "CommandEntry.h"
+
+namespace {
+
+constexpr char kFromProgramFolder[] = "/" KALTRO_LIB_FROM_BIN "/" KALTRO_COMMAND_LIBRARY;
+
+// By its path: a search by name would look in the folders of RUNPATH one
+// by one (and a sanitizer's dlopen in its own), and this program has none,
+// so that libc is found at once.
+void* LoadCommandLibrary()
+{
+	char path[PATH_MAX + sizeof kFromProgramFolder];
+	ssize_t length = readlink("/proc/self/exe", path, PATH_MAX);
+	if (length <= 0 || length >= PATH_MAX) {
+		fputs("kaltro: cannot tell where this command is\n", stderr);
+		return nullptr;
+	}
+	path[length] = '\0';
+	memcpy(strrchr(path, '/'), kFromProgramFolder, sizeof kFromProgramFolder);
+	void* library = dlopen(path, RTLD_LAZY | RTLD_GLOBAL);
+	if (library == nullptr)
+		fprintf(stderr, "kaltro: cannot load the command: %s\n", dlerror());
+	return library;
+}
+
+}	// namespace
 
 int main(int argc, char** argv)
 {
@@ -17,14 +45,12 @@ int main(int argc, char** argv)
 		puts("kaltro " KALTRO_VERSION);
 		return 0;
 	}
-	// Found by this program's RUNPATH, as the kits are found by the library's.
-	void* command = dlopen(KALTRO_COMMAND_LIBRARY, RTLD_LAZY | RTLD_GLOBAL);
-	decltype(&kaltro_command_main) entry = nullptr;
-	if (command != nullptr)
-		entry = reinterpret_cast<decltype(entry)>(dlsym(command, KALTRO_COMMAND_ENTRY));
+	void* library = LoadCommandLibrary();
+	if (library == nullptr)
+		return 1;
+	auto entry = reinterpret_cast<decltype(&kaltro_command_main)>(dlsym(library, KALTRO_COMMAND_ENTRY));
 	if (entry == nullptr) {
-		const char* why = dlerror();
-		fprintf(stderr, "kaltro: cannot load the command: %s\n", why != nullptr ? why : KALTRO_COMMAND_ENTRY " is missing");
+		fprintf(stderr, "kaltro: the command library has no %s\n", KALTRO_COMMAND_ENTRY);
 		return 1;
 	}
 	return entry(argc, argv);
