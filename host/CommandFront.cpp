@@ -1,7 +1,7 @@
 // The kaltro program. Needing libc alone, it starts about as fast as any
-// program, and says its version without loading anything; for everything
-// else it loads the command library from where an install puts it beside
-// this program, and hands over.
+// program, and gives its help and version without loading anything; for
+// everything else it loads the command library from where an install puts
+// it beside this program, and hands over.
 // Built without exceptions or type information and linked as C, so that
 // nothing of the C++ library can creep in (the link fails if it does).
 #include <dlfcn.h>
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "CommandEntry.h"
+#include "UsageText.h"
 
 namespace {
 
@@ -40,9 +41,14 @@ void* LoadCommandLibrary()
 int main(int argc, char** argv)
 {
 	// The whole line, as the command would read it; any other line that
-	// asks for the version goes the long way, which reports its problem.
+	// asks for help or the version goes the long way, which reports its
+	// problem.
 	if (argc == 2 && strcmp(argv[1], "--version") == 0) {
 		puts("kaltro " KALTRO_VERSION);
+		return 0;
+	}
+	if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+		fputs(host::kUsageText.data(), stdout);
 		return 0;
 	}
 	void* library = LoadCommandLibrary();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "CommandLine.h"
 #include "HostTestSupport.h"
 #include "Subprocess.h"
 
@@ -167,25 +168,23 @@ TEST_F(HostProcess, HelpAndVersion)
 	Subprocess::Result help = Run({"--help"});
 	EXPECT_EQ(help.exitStatus, 0);
 	EXPECT_EQ(help.output.rfind("Usage: kaltro [--folder DIR]", 0), 0u) << help.output;
+	// The program answers that line itself, the command library this one.
+	EXPECT_EQ(help.output, host::UsageText());
+	Subprocess::Result twice = Run({"--help", "--help"});
+	EXPECT_EQ(twice.exitStatus, 0);
+	EXPECT_EQ(twice.output, help.output);
 	EXPECT_FALSE(Record().called);
 }
 
 // What needs no work loads nothing that a window, the writer or Thunar's
-// entries need: --version not even the C++ library or the kits.
+// entries need, not even the C++ library or the kits.
 TEST_F(HostProcess, HelpAndVersionLoadNoLibraryOfTheWindow)
 {
-	struct Case {
-		std::string option;
-		std::vector<std::string> notLoaded;
-	} cases[] = {
-		{"--version", {"libstdc++", "libkaltro", "libQt6", "libxcb", "libxml2", "libicu"}},
-		{"--help", {"kaltro_qt_display", "libQt6", "libxcb", "libxml2", "libicu"}},
-	};
-	for (const Case& test : cases) {
-		SCOPED_TRACE(test.option);
+	for (const char* option : {"--version", "--help"}) {
+		SCOPED_TRACE(option);
 		TemporaryFolder logs;
 		fEnvironment = {{"LD_DEBUG", "libs"}, {"LD_DEBUG_OUTPUT", logs / "ld"}};
-		Subprocess::Result result = Run({test.option});
+		Subprocess::Result result = Run({option});
 		EXPECT_EQ(result.exitStatus, 0) << result.errors;
 		std::string loaded;
 		for (const auto& log : std::filesystem::directory_iterator(logs.Path())) {
@@ -196,7 +195,7 @@ TEST_F(HostProcess, HelpAndVersionLoadNoLibraryOfTheWindow)
 			}
 		}
 		EXPECT_NE(loaded.find("libc.so"), std::string::npos) << "no log of the loader";
-		for (const std::string& library : test.notLoaded)
+		for (const char* library : {"libstdc++", "libkaltro", "libQt6", "libxcb", "libxml2", "libicu"})
 			EXPECT_EQ(loaded.find(library), std::string::npos) << library << " in:\n" << loaded;
 	}
 }
