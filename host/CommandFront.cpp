@@ -17,9 +17,9 @@ namespace {
 
 constexpr char kFromProgramFolder[] = "/" KALTRO_LIB_FROM_BIN "/" KALTRO_COMMAND_LIBRARY;
 
-// By its path: a search by name would look in the folders of RUNPATH one
-// by one (and a sanitizer's dlopen in its own), and this program has none,
-// so that libc is found at once.
+// By its path: a search by name needs a RUNPATH, which the loader would
+// search for libc too before its cache, and a sanitizer's dlopen searches
+// its own RUNPATH instead of this program's.
 void* LoadCommandLibrary()
 {
 	char path[PATH_MAX + sizeof kFromProgramFolder];
