@@ -195,8 +195,11 @@ TEST_F(HostProcess, HelpAndVersionLoadNoLibraryOfTheWindow)
 			}
 		}
 		EXPECT_NE(loaded.find("libc.so"), std::string::npos) << "no log of the loader";
-		for (const char* library : {"libstdc++", "libkaltro", "libQt6", "libxcb", "libxml2", "libicu"})
+		for (const char* library : {"libkaltro", "libQt6", "libxcb", "libxml2", "libicu"})
 			EXPECT_EQ(loaded.find(library), std::string::npos) << library << " in:\n" << loaded;
+#ifndef KALTRO_SANITIZED
+		EXPECT_EQ(loaded.find("libstdc++"), std::string::npos) << loaded;
+#endif
 	}
 }
 

@@ -4,7 +4,7 @@
 # calling the installed command, and that the staged files find one another
 # there.
 #   cmake -DBUILD_DIR=... -DSTAGE=... -DBINDIR=... -DLIBDIR=... -DDATADIR=...
-#         -DMANDIR=... -P InstallCheck.cmake
+#         -DMANDIR=... -DREADELF=... [-DSANITIZE=...] -P InstallCheck.cmake
 file(REMOVE_RECURSE ${STAGE})
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${STAGE} ${CMAKE_COMMAND} --install ${BUILD_DIR}
 	RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE errors)
@@ -58,10 +58,15 @@ foreach(file ${LIBDIR}/kaltro/libkaltro_command.so ${LIBDIR}/kaltro/Kaltro ${LIB
 		message(FATAL_ERROR "the command links Qt:\n${needs}")
 	endif()
 endforeach()
-# The program itself needs neither the C++ library nor the kits, and
-# finds the command library staged beside them.
-execute_process(COMMAND ldd ${STAGE}${BINDIR}/kaltro OUTPUT_VARIABLE needs RESULT_VARIABLE failed)
-if(failed OR needs MATCHES "libstdc\\+\\+|libkaltro")
+# The program itself needs neither the C++ library (unless a sanitizer's
+# runtime brings it) nor the kits, and finds the command library staged
+# beside them.
+set(needless "libkaltro")
+if(NOT SANITIZE)
+	set(needless "libstdc\\+\\+|libkaltro")
+endif()
+execute_process(COMMAND ${READELF} -d ${STAGE}${BINDIR}/kaltro OUTPUT_VARIABLE needs RESULT_VARIABLE failed)
+if(failed OR NOT needs MATCHES "NEEDED[^\n]*libc\\.so" OR needs MATCHES "NEEDED[^\n]*(${needless})")
 	message(FATAL_ERROR "the kaltro program links more than it needs:\n${needs}")
 endif()
 execute_process(COMMAND ${STAGE}${BINDIR}/kaltro --template "echo %F" --output -
