@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 
+#include "CommandLine.h"
 #include "HostTestSupport.h"
 #include "Subprocess.h"
 
@@ -16,7 +19,8 @@ namespace {
 using namespace std::string_literals;
 
 // folder/, laid out as an install is:
-//   bin/kaltro  lib/kaltro/Kaltro (the stand-in)  lib/kaltro/libkaltro_kits.so
+//   bin/kaltro  lib/kaltro/Kaltro (the stand-in)  lib/kaltro/libkaltro_command.so
+//   lib/kaltro/libkaltro_kits.so
 //   files/a.txt  files/b c.txt  files/sub/d.txt  files/dangling -> nowhere
 //   files/to-root -> /
 //   other/
@@ -166,7 +170,54 @@ TEST_F(HostProcess, HelpAndVersion)
 	Subprocess::Result help = Run({"--help"});
 	EXPECT_EQ(help.exitStatus, 0);
 	EXPECT_EQ(help.output.rfind("Usage: kaltro [--folder DIR]", 0), 0u) << help.output;
+	// The program answers that line itself, the command library this one.
+	EXPECT_EQ(help.output, host::UsageText());
+	Subprocess::Result twice = Run({"--help", "--help"});
+	EXPECT_EQ(twice.exitStatus, 0);
+	EXPECT_EQ(twice.output, help.output);
 	EXPECT_FALSE(Record().called);
+}
+
+// What needs no work loads nothing that a window, the writer or Thunar's
+// entries need, not even the C++ library or the kits.
+TEST_F(HostProcess, HelpAndVersionLoadNoLibraryOfTheWindow)
+{
+	for (const char* option : {"--version", "--help"}) {
+		SCOPED_TRACE(option);
+		TemporaryFolder logs;
+		fEnvironment = {{"LD_DEBUG", "libs"}, {"LD_DEBUG_OUTPUT", logs / "ld"}};
+		Subprocess::Result result = Run({option});
+		EXPECT_EQ(result.exitStatus, 0) << result.errors;
+		std::string loaded;
+		for (const auto& log : std::filesystem::directory_iterator(logs.Path())) {
+			std::istringstream lines(ReadWholeFile(log.path()));
+			for (std::string line; std::getline(lines, line);) {
+				if (line.find("calling init: ") != std::string::npos)
+					loaded += line.substr(line.find("calling init: ") + 14) + "\n";
+			}
+		}
+		EXPECT_NE(loaded.find("libc.so"), std::string::npos) << "no log of the loader";
+		for (const char* library : {"libkaltro", "libQt6", "libxcb", "libxml2", "libicu"})
+			EXPECT_EQ(loaded.find(library), std::string::npos) << library << " in:\n" << loaded;
+#ifndef KALTRO_SANITIZED
+		EXPECT_EQ(loaded.find("libstdc++"), std::string::npos) << loaded;
+#endif
+	}
+}
+
+// Without the command library beside it the program still tells its
+// version, and says why it can do nothing else.
+TEST_F(HostProcess, AMissingCommandLibraryIsAnError)
+{
+	ASSERT_EQ(unlink((fFolder / "bin/" LIBRARY_FOLDER_FROM_COMMAND "/libkaltro_command.so").c_str()), 0);
+	Subprocess::Result result = Run({"a.txt"});
+	EXPECT_EQ(result.exitStatus, 1);
+	EXPECT_EQ(result.errors.rfind("kaltro: cannot load the command: ", 0), 0u) << result.errors;
+	EXPECT_EQ(result.output, "");
+	EXPECT_FALSE(Record().called);
+	Subprocess::Result version = Run({"--version"});
+	EXPECT_EQ(version.exitStatus, 0);
+	EXPECT_EQ(version.output, "kaltro 1.0\n");
 }
 
 TEST_F(HostProcess, AnImageThatCannotBeLoadedOrHasNoProcessRefsIsAnError)

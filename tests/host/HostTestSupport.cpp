@@ -61,7 +61,7 @@ std::string InstallCommandWithTestImage(const std::string& bin)
 	MakeFolders(libraries);
 	CopyWholeFile(KALTRO_COMMAND, bin + "/kaltro");
 	chmod((bin + "/kaltro").c_str(), 0755);
-	for (const char* library : {KITS_LIBRARY, DISPLAY_LIBRARY, THUNAR_ACTIONS_LIBRARY})
+	for (const char* library : {COMMAND_LIBRARY, KITS_LIBRARY, DISPLAY_LIBRARY, THUNAR_ACTIONS_LIBRARY})
 		CopyWholeFile(library, libraries + "/" + std::filesystem::path(library).filename().string());
 	CopyWholeFile(TEST_IMAGE, libraries + "/Kaltro");
 	return libraries + "/Kaltro";

@@ -30,8 +30,8 @@ bool Exists(const std::string& path);
 // The program's path found on $PATH, or "".
 std::string FindProgram(const std::string& name);
 
-// Copies the kaltro command into the folder bin, and the kits (with the
-// library that edits Thunar's actions) and the stand-in image to where that command finds them, as an install lays them
+// Copies the kaltro command into the folder bin, and its library, the kits
+// (with the library that edits Thunar's actions) and the stand-in image to where that command finds them, as an install lays them
 // out. Gives the image's path.
 std::string InstallCommandWithTestImage(const std::string& bin);
 

@@ -123,7 +123,8 @@ protected:
 	}
 
 	// The loader names each library it loads; the command's own log names
-	// the kits, and no log names Qt or xcb. A shell that --run started may add one.
+	// the kits, and no log names Qt, xcb, libxml2 or ICU. A shell that --run
+	// started may add one.
 	void ExpectNoQtLoaded()
 	{
 		bool kitsSeen = false;
@@ -133,6 +134,8 @@ protected:
 			EXPECT_EQ(log.find("libQt6"), std::string::npos) << log;
 			EXPECT_EQ(log.find("kaltro_qt_display"), std::string::npos) << log;
 			EXPECT_EQ(log.find("libxcb"), std::string::npos) << log;
+			EXPECT_EQ(log.find("libxml2"), std::string::npos) << log;
+			EXPECT_EQ(log.find("libicu"), std::string::npos) << log;
 			unlink((fLogs / name).c_str());
 		}
 		EXPECT_TRUE(kitsSeen) << "no log of the loader";
@@ -444,12 +447,15 @@ TEST_F(ScriptCommand, AShellThatDoesNotStartIsAnError)
 }
 
 // The command links the writer, which holds no kits code, so a process
-// that loads the image as well still holds one copy of the kits.
+// that loads the image as well still holds one copy of the kits. The
+// command library exports its entry alone: its whole symbol table counts.
 TEST(ScriptCommandLinking, TheCommandDefinesNoKitsSymbolOfItsOwn)
 {
-	auto defined = [](const std::string& file) {
+	auto defined = [](const std::string& file, bool exportedOnly) {
 		Subprocess nm;
-		nm.arguments = {FindProgram("nm"), "-D", "--defined-only", file};
+		nm.arguments = {FindProgram("nm"), "--defined-only", file};
+		if (exportedOnly)
+			nm.arguments.insert(nm.arguments.begin() + 1, "-D");
 		Subprocess::Result result = nm.Run();
 		EXPECT_EQ(result.exitStatus, 0) << result.errors;
 		std::set<std::string> names;
@@ -460,10 +466,12 @@ TEST(ScriptCommandLinking, TheCommandDefinesNoKitsSymbolOfItsOwn)
 	};
 	if (FindProgram("nm").empty())
 		GTEST_SKIP() << "nm is not installed";
-	std::set<std::string> kits = defined(KITS_LIBRARY);
+	std::set<std::string> kits = defined(KITS_LIBRARY, true);
 	EXPECT_TRUE(kits.contains("_ZN8BMessageC1Ev")) << "the kits define no BMessage()?";
 	std::vector<std::string> twice;
-	for (const std::string& name : defined(KALTRO_COMMAND)) {
+	std::set<std::string> command = defined(COMMAND_LIBRARY, false);
+	EXPECT_TRUE(command.contains("kaltro_command_main")) << "no symbol table?";
+	for (const std::string& name : command) {
 		// The standard library's inline templates are made wherever used.
 		bool standard = name.starts_with("_ZNSt") || name.starts_with("_ZNKSt") || name.starts_with("_ZSt");
 		bool linker = name == "__bss_start" || name == "_edata" || name == "_end";

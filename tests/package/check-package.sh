@@ -57,6 +57,7 @@ listing=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort)
 expected=$(sort <<'EOF'
 -rwxr-xr-x root/root ./usr/bin/kaltro
 -rwxr-xr-x root/root ./usr/lib/kaltro/Kaltro
+-rw-r--r-- root/root ./usr/lib/kaltro/libkaltro_command.so
 -rw-r--r-- root/root ./usr/lib/kaltro/libkaltro_kits.so
 -rw-r--r-- root/root ./usr/lib/kaltro/libkaltro_qt_display.so
 -rw-r--r-- root/root ./usr/lib/kaltro/libkaltro_thunar_actions.so
@@ -99,9 +100,14 @@ zcat "$unpacked/usr/share/man/man1/kaltro.1.gz" | grep -qx '\.B /usr/lib/kaltro/
 	|| fail "the man page does not name /usr/lib/kaltro/Kaltro"
 # Each file finds the kits beside it, wherever the package is unpacked,
 # and nothing names the tree it was built in.
-for file in usr/bin/kaltro usr/lib/kaltro/Kaltro usr/lib/kaltro/libkaltro_qt_display.so; do
+for file in usr/lib/kaltro/libkaltro_command.so usr/lib/kaltro/Kaltro usr/lib/kaltro/libkaltro_qt_display.so; do
 	ldd "$unpacked/$file" | grep -q "libkaltro_kits.so => $unpacked/" || fail "$file does not load the kits beside it"
 done
+# The program needs libc alone; it loads the command library beside the kits.
+needed=$(readelf -d "$unpacked/usr/bin/kaltro" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | tr '\n' ' ')
+[ "$needed" = "libc.so.6 " ] || fail "usr/bin/kaltro needs $needed"
+[ "$(cd "$unpacked" && ./usr/bin/kaltro --template 'echo %F' --output - | od -An -c | tr -d ' ')" = '#!/bin/sh\n\n' ] \
+	|| fail "the unpacked command does not reach its library"
 grep -rlF "$tree" "$unpacked" && fail "files name the build tree $tree"
 [ "$("$unpacked/usr/bin/kaltro" --version)" = "kaltro $version" ] || fail "the unpacked command does not run"
 rm -rf "$unpacked" "$tree/md5sums-files"
@@ -115,7 +121,8 @@ report=$(lintian --info --display-info --fail-on error,warning "$deb" 2>&1) || f
 $report"
 echo "$report" | grep -E '^I: kaltro: hardening-no-(bindnow|relro|pie)' && fail "lintian: hardening tags"
 dpkg-deb -x "$deb" "$unpacked"
-for file in usr/bin/kaltro usr/lib/kaltro/Kaltro usr/lib/kaltro/libkaltro_kits.so usr/lib/kaltro/libkaltro_qt_display.so; do
+for file in usr/bin/kaltro usr/lib/kaltro/Kaltro usr/lib/kaltro/libkaltro_command.so usr/lib/kaltro/libkaltro_kits.so \
+		usr/lib/kaltro/libkaltro_qt_display.so; do
 	nm -D --undefined-only "$unpacked/$file" | grep -q '__[a-z_]*_chk@' || fail "$file calls no fortified function"
 	readelf -d "$unpacked/$file" | grep -q 'FLAGS.*BIND_NOW' || fail "$file is not linked with -z now"
 done
