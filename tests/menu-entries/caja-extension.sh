@@ -3,7 +3,6 @@
 # gives it the Python extension; COUNT files are selected with Ctrl+A and
 # "Kaltro..." is chosen from their context menu. The stand-in image
 # installed with kaltro must get every file, whole and in Caja's order.
-# (Thunar takes the same extension, but lists 20,000 files for minutes.)
 #   caja-extension.sh test BIN-DIR LIB-DIR TEST-IMAGE COUNT
 # With bench, prints for each COUNT the time from that choice to the
 # Kaltro window of the real image, once the stand-in saw all files selected.
@@ -45,6 +44,11 @@ grep -qx 'Caja: a Python extension, which takes any number of files' "$work/inst
 
 start_x_session
 export KALTRO_TEST_RECORD="$work/record"
+# GVfs's metadata daemon may not know the device the files lie on (in a
+# container, say): Caja then asks it about every file over D-Bus, again
+# and again, and is busy with 20,000 files for minutes. The local VFS has
+# no metadata to ask for.
+export GIO_USE_VFS=local
 
 # Caja's context menu is a window of its own on the root, mapped while
 # it is open, and taller than Caja's other small windows there.
@@ -116,10 +120,10 @@ select_all() {
 	xdotool windowactivate --sync "$caja" 2>/dev/null || true
 	xdotool mousemove --window "$caja" 230 150 click 1
 	got=0
-	for attempt in $(seq 1 60); do
+	for attempt in $(seq 1 8); do
 		rm -f "$work/record"
 		# Under load a click can go astray: try again.
-		if choose_kaltro && wait_until 30 test -s "$work/record"; then
+		if choose_kaltro && wait_until 20 test -s "$work/record"; then
 			got=$(refs | wc -l)
 			[ "$got" -lt "$count" ] || return 0
 		fi
