@@ -27,6 +27,8 @@ stop_caja() {
 	caja_group=""
 }
 trap 'stop_caja; stop_x_session; rm -rf "$work"' EXIT
+# A bench over its time budget ends the script: the same clean-up.
+trap 'exit 143' TERM
 
 for program in caja dbus-run-session xdotool; do
 	command -v "$program" >/dev/null || fail "$program is missing: scripts/install-deps"
@@ -110,7 +112,10 @@ select_all() {
 	stop_caja
 	# Not a group leader, setsid runs it as the leader of a session and
 	# process group of its own, whose id is its own.
-	setsid dbus-run-session -- caja --no-desktop "$folder" >"$work/caja.log" 2>&1 &
+	# The system's PATH, as a desktop gives it: with another python3 first
+	# on PATH (a Python of its own ran this script), Caja, whose embedded
+	# Python looks along PATH for its home, showed the folder empty.
+	PATH=/usr/bin:/bin setsid dbus-run-session -- caja --no-desktop "$folder" >"$work/caja.log" 2>&1 &
 	caja_group=$!
 	wait_until 30 xdotool search --onlyvisible --class Caja || fail "no Caja window"
 	caja=$(xdotool search --onlyvisible --class Caja | head -n 1)
@@ -152,7 +157,13 @@ for count in "$@"; do
 	select_all "$count"
 	cp "$real_image" "$work/lib/kaltro/Kaltro"
 	until choose_kaltro; do sleep 1; done
-	wait_until 60 xdotool search --onlyvisible --name '^Kaltro$' || fail "no Kaltro window for $count files"
+	# Looked for every 10 ms, finer than wait_until.
+	tries=6000
+	until xdotool search --onlyvisible --name '^Kaltro$' >/dev/null 2>&1; do
+		tries=$((tries - 1))
+		[ "$tries" -gt 0 ] || fail "no Kaltro window for $count files"
+		sleep 0.01
+	done
 	end=$(date +%s%N)
 	echo "Caja, $count files: $(( (end - $(cat "$work/chosen")) / 1000000 )) ms from choosing Kaltro... to its window"
 	wmctrl -c Kaltro
