@@ -43,7 +43,7 @@ def _hand_over(fd, listing):
     # manager runs, so a thread runs only when the file manager calls Python.
     unsent = memoryview(listing)
 
-    def write(unused_fd, condition):
+    def write(unused_fd, unused_condition):
         nonlocal unsent
         try:
             while unsent:
