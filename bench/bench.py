@@ -16,6 +16,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import file_manager  # noqa: E402
 import save_panel  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -559,6 +560,11 @@ def print_table(writing, expansion, startup, limits, elapsed):
     else:
         print("   (the kaltro command is not built yet)")
 
+    print("\n6. From the click on \"Kaltro...\" in Caja (under Xvfb, Python extension, files selected with Ctrl+A)")
+    print("   to Kaltro's window; each size within its budget")
+    for line in file_manager.rows(limits.get("file_manager", {})):
+        print(line)
+
     print("\nGoals")
     for what, measured, target, met in goals:
         print(f"   {what:<78}{measured:>10}  {target:<10}{'MET' if met else 'MISSED'}")
@@ -641,6 +647,8 @@ def main():
         print("save panel in big folders...", file=sys.stderr)
         kaltro = find_kaltro()
         limits["panel"] = save_panel.run(kaltro, PANEL_SIZES) if kaltro else None
+        print("file manager to the window...", file=sys.stderr)
+        limits["file_manager"] = file_manager.run(BUILD, [1000] if QUICK else file_manager.SIZES)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     print_table(writing, expansion, startup, limits, time.monotonic() - started)

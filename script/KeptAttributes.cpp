@@ -154,9 +154,13 @@ status_t KeepAttributes(int fd, const std::string& oldPath, const struct stat& o
 	if (fstat(fd, &made) != 0)
 		return status_from_errno(errno);
 	const gid_t group = InMyGroups(old.st_gid) ? old.st_gid : getegid();
-	if (made.st_gid != group) {
-		if (status_t status = Tolerated(fchown(fd, static_cast<uid_t>(-1), group)); status != B_OK)
-			return status;
+	// A file system may refuse the change and leave the folder's group,
+	// which this user need not be in: that group then must not write.
+	bool foreignGroup = false;
+	if (made.st_gid != group && fchown(fd, static_cast<uid_t>(-1), group) != 0) {
+		if (!CannotStore(errno))
+			return status_from_errno(errno);
+		foreignGroup = !InMyGroups(made.st_gid);
 	}
 
 	std::string acl;
@@ -177,6 +181,8 @@ status_t KeepAttributes(int fd, const std::string& oldPath, const struct stat& o
 		}
 		mode = (mode & ~static_cast<mode_t>(S_IRWXG)) | static_cast<mode_t>((groupObj & mask & 7) << 3);
 	}
+	if (foreignGroup)
+		mode &= ~static_cast<mode_t>(S_IWGRP);
 	if (status_t status = Tolerated(fchmod(fd, mode)); status != B_OK)
 		return status;
 
@@ -188,8 +194,12 @@ status_t KeepAttributes(int fd, const std::string& oldPath, const struct stat& o
 	if (!hasAcl)
 		return B_OK;
 	for (size_t at = kAclHeader; at < acl.size(); at += kAclEntry) {
-		if (ReadLittle(acl.data() + at, 2) == kUserObj)
-			WriteLittle(acl.data() + at + 2, 2, ReadLittle(acl.data() + at + 2, 2) | kRead);
+		const uint32_t tag = ReadLittle(acl.data() + at, 2);
+		const uint32_t perm = ReadLittle(acl.data() + at + 2, 2);
+		if (tag == kUserObj)
+			WriteLittle(acl.data() + at + 2, 2, perm | kRead);
+		else if (tag == kGroupObj && foreignGroup)
+			WriteLittle(acl.data() + at + 2, 2, perm & ~kWrite);
 	}
 	// Where the ACL cannot be set, the narrower mode above stands.
 	return Tolerated(fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0));

@@ -14,7 +14,9 @@
 //   owner    the old one only where it is this process's user; otherwise
 //            the new file stays this process's
 //   group    the old one only where this process is in it; otherwise this
-//            process's own group
+//            process's own group. Where the file system will not change it
+//            and this process is not in the group the file got, that group
+//            loses write access
 //   mode     the old permission bits, set-id bits dropped, and always read
 //            access for the owner
 //   extended attributes, ACLs among them, with the owner's read access added

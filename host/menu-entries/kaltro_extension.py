@@ -7,9 +7,8 @@
 import os
 import subprocess
 import sys
-import threading
 
-from gi.repository import GObject
+from gi.repository import GLib, GObject
 
 KALTRO = @KALTRO@
 
@@ -33,24 +32,49 @@ def _path(file_info):
     return None if location is None else location.get_path()
 
 
-def _send(process, paths):
-    try:
-        with process.stdin:
-            process.stdin.write(b"".join(os.fsencode(path) + b"\0" for path in paths))
-    except OSError:
-        pass  # kaltro ended early and says why itself
-    process.wait()
+def _reaped(pid, status, process):
+    # GLib has waited for it: subprocess must not wait for that pid again.
+    process.returncode = status
+
+
+def _hand_over(fd, listing):
+    # Written from the file manager's main loop as the pipe takes it. A
+    # thread would starve: the bindings hold Python's lock while the file
+    # manager runs, so a thread runs only when the file manager calls Python.
+    unsent = memoryview(listing)
+
+    def write(unused_fd, unused_condition):
+        nonlocal unsent
+        try:
+            while unsent:
+                unsent = unsent[os.write(fd, unsent):]
+        except BlockingIOError:
+            return GLib.SOURCE_CONTINUE
+        except OSError:
+            pass  # kaltro ended early and says why itself
+        os.close(fd)
+        return GLib.SOURCE_REMOVE
+
+    GLib.unix_fd_add_full(GLib.PRIORITY_DEFAULT, fd,
+                          GLib.IOCondition.OUT | GLib.IOCondition.ERR | GLib.IOCondition.HUP, write)
 
 
 def _start(paths):
+    listing = b"".join(os.fsencode(path) + b"\0" for path in paths)
+    read_end, write_end = os.pipe()
     try:
-        process = subprocess.Popen([KALTRO, "--from-file", "-"], stdin=subprocess.PIPE,
+        process = subprocess.Popen([KALTRO, "--from-file", "-"], stdin=read_end,
                                    close_fds=True, start_new_session=True)
     except OSError as error:
+        os.close(write_end)
         print("kaltro: cannot start %s: %s" % (KALTRO, error), file=sys.stderr)
         return
+    finally:
+        os.close(read_end)
+    GLib.child_watch_add(GLib.PRIORITY_DEFAULT, process.pid, _reaped, process)
     # The file manager goes on while kaltro reads.
-    threading.Thread(target=_send, args=(process, paths), name="kaltro", daemon=True).start()
+    os.set_blocking(write_end, False)
+    _hand_over(write_end, listing)
 
 
 def _item(paths, name):

@@ -952,7 +952,8 @@ TEST(FileManagerHookUps, EachEntryHandsTheSelectionToKaltroWhole)
 // The Python extension, loaded with a stand-in for each binding's module,
 // hands a selection of 100,000 files to kaltro through the pipe, whole and
 // in the file manager's order, and the folder shown from the background
-// menu.
+// menu, while GLib's loop runs with Python's lock held, as in the file
+// managers; and it waits for kaltro.
 TEST(PythonExtension, EachBindingHandsKaltroTheWholeSelectionInOrder)
 {
 	TemporaryFolder root;
@@ -1001,8 +1002,8 @@ TEST(PythonExtension, EachBindingHandsKaltroTheWholeSelectionInOrder)
 	ASSERT_TRUE(host::InstallMenuEntries(folders, bin + "/kaltro", &notes, &problems))
 		<< testing::PrintToString(problems);
 
-	std::string python = FindProgram("python3");
-	ASSERT_NE(python, "");
+	const std::string python = STAND_IN_PYTHON;
+	ASSERT_TRUE(python.ends_with("/python3")) << "no python3 in /usr/bin (scripts/install-deps)";
 	for (const Binding& binding : bindings) {
 		SCOPED_TRACE(binding.module);
 		for (bool background : {false, true}) {

@@ -3,7 +3,6 @@
 # gives it the Python extension; COUNT files are selected with Ctrl+A and
 # "Kaltro..." is chosen from their context menu. The stand-in image
 # installed with kaltro must get every file, whole and in Caja's order.
-# (Thunar takes the same extension, but lists 20,000 files for minutes.)
 #   caja-extension.sh test BIN-DIR LIB-DIR TEST-IMAGE COUNT
 # With bench, prints for each COUNT the time from that choice to the
 # Kaltro window of the real image, once the stand-in saw all files selected.
@@ -28,6 +27,8 @@ stop_caja() {
 	caja_group=""
 }
 trap 'stop_caja; stop_x_session; rm -rf "$work"' EXIT
+# A bench over its time budget ends the script: the same clean-up.
+trap 'exit 143' TERM
 
 for program in caja dbus-run-session xdotool; do
 	command -v "$program" >/dev/null || fail "$program is missing: scripts/install-deps"
@@ -45,6 +46,11 @@ grep -qx 'Caja: a Python extension, which takes any number of files' "$work/inst
 
 start_x_session
 export KALTRO_TEST_RECORD="$work/record"
+# GVfs's metadata daemon may not know the device the files lie on (in a
+# container, say): Caja then asks it about every file over D-Bus, again
+# and again, and is busy with 20,000 files for minutes. The local VFS has
+# no metadata to ask for.
+export GIO_USE_VFS=local
 
 # Caja's context menu is a window of its own on the root, mapped while
 # it is open, and taller than Caja's other small windows there.
@@ -106,7 +112,10 @@ select_all() {
 	stop_caja
 	# Not a group leader, setsid runs it as the leader of a session and
 	# process group of its own, whose id is its own.
-	setsid dbus-run-session -- caja --no-desktop "$folder" >"$work/caja.log" 2>&1 &
+	# The system's PATH, as a desktop gives it: with another python3 first
+	# on PATH (a Python of its own ran this script), Caja, whose embedded
+	# Python looks along PATH for its home, showed the folder empty.
+	PATH=/usr/bin:/bin setsid dbus-run-session -- caja --no-desktop "$folder" >"$work/caja.log" 2>&1 &
 	caja_group=$!
 	wait_until 30 xdotool search --onlyvisible --class Caja || fail "no Caja window"
 	caja=$(xdotool search --onlyvisible --class Caja | head -n 1)
@@ -116,10 +125,10 @@ select_all() {
 	xdotool windowactivate --sync "$caja" 2>/dev/null || true
 	xdotool mousemove --window "$caja" 230 150 click 1
 	got=0
-	for attempt in $(seq 1 60); do
+	for attempt in $(seq 1 8); do
 		rm -f "$work/record"
 		# Under load a click can go astray: try again.
-		if choose_kaltro && wait_until 30 test -s "$work/record"; then
+		if choose_kaltro && wait_until 20 test -s "$work/record"; then
 			got=$(refs | wc -l)
 			[ "$got" -lt "$count" ] || return 0
 		fi
@@ -148,7 +157,13 @@ for count in "$@"; do
 	select_all "$count"
 	cp "$real_image" "$work/lib/kaltro/Kaltro"
 	until choose_kaltro; do sleep 1; done
-	wait_until 60 xdotool search --onlyvisible --name '^Kaltro$' || fail "no Kaltro window for $count files"
+	# Looked for every 10 ms, finer than wait_until.
+	tries=6000
+	until xdotool search --onlyvisible --name '^Kaltro$' >/dev/null 2>&1; do
+		tries=$((tries - 1))
+		[ "$tries" -gt 0 ] || fail "no Kaltro window for $count files"
+		sleep 0.01
+	done
 	end=$(date +%s%N)
 	echo "Caja, $count files: $(( (end - $(cat "$work/chosen")) / 1000000 )) ms from choosing Kaltro... to its window"
 	wmctrl -c Kaltro

@@ -6,23 +6,26 @@ MenuItem's own keywords), offers it a selection and clicks "Kaltro...".
     extension_stand_in.py EXTENSION BINDING --background FOLDER
 
 LIST holds the selected paths, each ended by a NUL byte, in the file
-manager's order. Exits once the extension has handed them all over.
+manager's order. Exits once kaltro has ended and been waited for.
+
+Like the file managers, this runs GLib's main loop while holding Python's
+lock, so that nothing the extension leaves to a Python thread gets done.
+GLib and GObject are the real ones (Debian's python3-gi).
 """
+import ctypes
+import faulthandler
 import importlib.util
 import os
 import sys
-import threading
 import types
+
+import gi.repository
 
 extension_path, binding = sys.argv[1], sys.argv[2]
 
 # What each binding's MenuItem takes, and how it calls the provider.
 TIP = {"Nautilus": "tip", "Nemo": "tip", "Caja": "tip", "Thunarx": "tooltip"}[binding]
 WINDOW = object()
-
-
-class GObject:
-    pass
 
 
 class MenuProvider:
@@ -63,20 +66,13 @@ class MenuItem:
             callback(self, *data)
 
 
-gi = types.ModuleType("gi")
-repository = types.ModuleType("gi.repository")
-gi.repository = repository
-gobject = types.ModuleType("gi.repository.GObject")
-gobject.GObject = GObject
 module = types.ModuleType("gi.repository." + binding)
 module.MenuProvider = MenuProvider
 module.MenuItem = MenuItem
 module.FileInfo = FileInfo
-repository.GObject = gobject
-setattr(repository, binding, module)
 # The binding imports its module before it loads any extension.
-sys.modules.update({"gi": gi, "gi.repository": repository, "gi.repository.GObject": gobject,
-                    "gi.repository." + binding: module})
+setattr(gi.repository, binding, module)
+sys.modules["gi.repository." + binding] = module
 
 spec = importlib.util.spec_from_file_location("kaltro", extension_path)
 extension = importlib.util.module_from_spec(spec)
@@ -108,7 +104,22 @@ items = list(items)
 assert len(items) == 1, items
 assert items[0].properties["label"] == "Kaltro...", items[0].properties
 items[0].activate()
-for thread in threading.enumerate():
-    if thread is not threading.current_thread():
-        thread.join(120)
-        assert not thread.is_alive(), "the selection was not all handed over"
+
+# A hang is a failure, told with the stack.
+faulthandler.dump_traceback_later(120, exit=True)
+# Called through PyDLL, GLib's loop runs with Python's lock held.
+glib = ctypes.PyDLL("libglib-2.0.so.0")
+glib.g_main_context_iteration.argtypes = [ctypes.c_void_p, ctypes.c_int]
+
+
+def waiting_for_kaltro():
+    try:
+        # Leaves the child to the extension, which must wait for it.
+        os.waitid(os.P_ALL, 0, os.WEXITED | os.WNOHANG | os.WNOWAIT)
+        return True
+    except ChildProcessError:
+        return False
+
+
+while waiting_for_kaltro():
+    glib.g_main_context_iteration(None, 1)

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -56,6 +62,21 @@ const Identity kNobody{kOther, kOtherGroup, {kOtherGroup}};
 bool Become(const Identity& who)
 {
 	return setgroups(who.groups.size(), who.groups.data()) == 0 && setgid(who.gid) == 0 && setuid(who.uid) == 0;
+}
+
+// From here on, this process's file system refuses any change of owner,
+// as one that stores none does.
+bool RefuseOwnerChanges()
+{
+	sock_filter program[] = {
+		BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchown, 2, 0),
+		BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchownat, 1, 0),
+		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+		BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+	};
+	sock_fprog filter = {static_cast<unsigned short>(std::size(program)), program};
+	return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
 struct stat StatOf(const std::string& path)
@@ -163,6 +184,60 @@ TEST_F(KeptAttributes, OwnerAndGroupAreKeptOnlyWhereTheyAreTheSavers)
 		EXPECT_EQ(after.st_uid, test.uid);
 		EXPECT_EQ(after.st_gid, test.gid);
 		EXPECT_EQ(after.st_mode & 07777, 0666u);
+		EXPECT_EQ(ReadFile(path), kScript);
+	}
+}
+
+// Where the file system will not change the group, the new file keeps the
+// group a set-group-ID folder gave it, which the saver need not be in:
+// that group loses write access, in the mode and in the ACL.
+TEST_F(KeptAttributes, AGroupTheSaverIsNotInCannotWriteWhereTheGroupCannotBeChanged)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "saving as another user needs root";
+	constexpr gid_t kFolderGroup = 100;
+	struct Case {
+		const char* why;
+		std::vector<AclEntry> acl;	// none when empty
+		mode_t mode;	// with an ACL, its group bits are the mask
+		std::string aclAfter;
+	};
+	const Case cases[] = {
+		{"mode alone", {}, 0644, "(none)"},
+		{"with an ACL",
+			{{kUserObj, 6, kNoId}, {kUser, 4, 0}, {kGroupObj, 6, kNoId}, {kMask, 6, kNoId}, {kOtherEntry, 4, kNoId}},
+			0664,
+			AclBytes({{kUserObj, 6, kNoId}, {kUser, 4, 0}, {kGroupObj, 4, kNoId}, {kMask, 6, kNoId},
+				{kOtherEntry, 4, kNoId}})},
+	};
+	int row = 0;
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.why);
+		const std::string folder = Folder("setgid" + std::to_string(row++), 0, 0777);
+		ASSERT_EQ(chown(folder.c_str(), 0, kFolderGroup), 0);
+		ASSERT_EQ(chmod(folder.c_str(), 02777), 0);
+		const std::string path = folder + "/s.sh";
+		WriteFile(path, "old", 0664);
+		ASSERT_EQ(chown(path.c_str(), kOther, kOtherGroup), 0);
+		ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+		if (!test.acl.empty()) {
+			const std::string acl = AclBytes(test.acl);
+			ASSERT_EQ(setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0)
+				<< "no ACLs here";
+		}
+		std::string outcome = InChild([&]() -> std::string {
+			if (!Become(kNobody))
+				return "cannot become the saver";
+			if (!RefuseOwnerChanges())
+				return "cannot refuse owner changes";
+			return OutcomeName(SaveIn(folder, "s.sh", false).result.outcome);
+		});
+		EXPECT_EQ(outcome, "Written");
+		struct stat after = StatOf(path);
+		EXPECT_EQ(after.st_uid, kOther);
+		EXPECT_EQ(after.st_gid, kFolderGroup);
+		EXPECT_EQ(after.st_mode & 07777, test.mode);
+		EXPECT_EQ(Attribute(path, "system.posix_acl_access"), test.aclAfter);
 		EXPECT_EQ(ReadFile(path), kScript);
 	}
 }
