@@ -130,10 +130,10 @@ bool TemplateExpander::AppendValue(std::string& line, Piece piece, const ValueFo
 {
 	switch (piece) {
 		case Piece::UnquotedLeafAtWordStart: {
-			// A "-", a lowercase letter (a reserved word?) or nothing
-			// first: the form decides.
+			// A "-", nothing, or what might be a reserved word: the form
+			// decides.
 			const char first = value.empty() ? '-' : value[0];
-			if (first == '-' || (first >= 'a' && first <= 'z'))
+			if (first == '-' || (first >= 'a' && first <= 'z' && MayBeReservedWord("", value, true)))
 				return form.Append(line, value);
 			AppendEscapedForShell(line, value);
 			return true;
