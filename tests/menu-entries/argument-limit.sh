@@ -60,22 +60,6 @@ fill() {
 	listed=$1
 }
 
-fm_ticks() {
-	awk '{ print $14 + $15 }' "/proc/$fm_pid/stat"
-}
-
-# The file manager answers once it has listed the folder.
-wait_until_idle() {
-	last=-1
-	for tick in $(seq 1 240); do
-		now=$(fm_ticks)
-		[ "$now" = "$last" ] && return 0
-		last=$now
-		sleep 1
-	done
-	fail "$fm never became idle"
-}
-
 # The visible windows but the file manager's own, by name.
 other_windows() {
 	for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
@@ -96,11 +80,11 @@ try() {
 	wait_until 30 xdotool search --onlyvisible --class "$class" || fail "no $fm window"
 	window=$(xdotool search --onlyvisible --class "$class" | head -n 1)
 	fm_pid=$(xdotool getwindowpid "$window")
-	wait_until_idle
+	wait_until_idle "$fm_pid" "$fm"
 	# The same layout, whatever the file manager remembered.
 	xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1000 740
 	sleep 1
-	wait_until_idle
+	wait_until_idle "$fm_pid" "$fm"
 	xdotool windowactivate --sync "$window" 2>/dev/null || true
 	prepare
 	# The first file, then all of them, then the context menu on the first.

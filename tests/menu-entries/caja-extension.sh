@@ -63,24 +63,6 @@ menu_open() {
 	return 1
 }
 
-# The CPU time Caja has used, in ticks.
-caja_ticks() {
-	awk '{ print $14 + $15 }' "/proc/$caja_pid/stat"
-}
-
-# Caja answers only once it has listed the folder: waits until it has
-# used no CPU for a second.
-wait_until_idle() {
-	last=-1
-	for tick in $(seq 1 240); do
-		now=$(caja_ticks)
-		[ "$now" = "$last" ] && return 0
-		last=$now
-		sleep 1
-	done
-	fail "Caja never became idle"
-}
-
 # Chooses "Kaltro..." from the context menu of all the files: the last item
 # but Properties. False if no menu came (Caja may be busy with the folder).
 # Writes the time of the choice, in nanoseconds, to $work/chosen.
@@ -121,7 +103,7 @@ select_all() {
 	caja=$(xdotool search --onlyvisible --class Caja | head -n 1)
 	caja_pid=$(xdotool getwindowpid "$caja")
 	caja_group=$(ps -o pgid= -p "$caja_pid" | tr -d ' ')
-	wait_until_idle
+	wait_until_idle "$caja_pid" Caja
 	xdotool windowactivate --sync "$caja" 2>/dev/null || true
 	xdotool mousemove --window "$caja" 230 150 click 1
 	got=0

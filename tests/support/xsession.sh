@@ -52,6 +52,20 @@ wait_until() {
 	done
 }
 
+# A file manager answers only once it has listed its folder: waits until
+# process PID (named WHAT in the failure) has used no CPU for a second.
+#   wait_until_idle PID WHAT
+wait_until_idle() {
+	last=-1
+	for tick in $(seq 1 240); do
+		now=$(awk '{ print $14 + $15 }' "/proc/$1/stat")
+		[ "$now" = "$last" ] && return 0
+		last=$now
+		sleep 1
+	done
+	fail "$2 never became idle"
+}
+
 # The id of the one visible window whose title matches, waiting for it.
 window_named() {
 	# A sanitized build on a loaded machine may take a while to its first window.
