@@ -24,7 +24,7 @@ python=/usr/bin/python3
 
 "$bin/kaltro" "$work/one.txt" >"$work/kaltro.log" 2>&1 &
 kaltro=$!
-window_named '^Kaltro$' >/dev/null
+window_named '^Kaltro$' "$kaltro" >/dev/null
 "$python" "$here/accessibility.py" window || fail "the window, as AT-SPI shows it"
 close_kaltro "$kaltro" 10
 

@@ -23,7 +23,7 @@ done
 cd /
 "$bin/kaltro" "$folder/two words.txt" "$folder/it's.txt" "$folder/x{1,2}.txt" >"$work/kaltro.log" 2>&1 &
 kaltro=$!
-window=$(window_named '^Kaltro$')
+window=$(window_named '^Kaltro$' "$kaltro")
 
 # The Output field, then the check box, then Save (panel view coordinates).
 click_at "$window" 150 19

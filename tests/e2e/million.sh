@@ -27,7 +27,7 @@ seq 1 "$count" | sed "s|^|$folder/f|" | tr '\n' '\0' >"$work/list"
 "$bin/kaltro" --from-file "$work/list" >"$work/kaltro.log" 2>&1 &
 kaltro=$!
 wait_until 120 xdotool search --onlyvisible --name '^Kaltro$' || fail "the window did not open"
-window=$(window_named '^Kaltro$')
+window=$(window_named '^Kaltro$' "$kaltro")
 
 click_at "$window" 150 19
 xdotool type --delay 10 'echo %N %F'

@@ -28,7 +28,7 @@ check() {
 	start_x_session
 	QT_SCALE_FACTOR=$2 "$bin/kaltro" "$work/one.txt" >"$work/kaltro.log" 2>&1 &
 	kaltro=$!
-	window=$(window_named '^Kaltro$')
+	window=$(window_named '^Kaltro$' "$kaltro")
 	# The window manager may place it a moment after it shows.
 	wait_until 10 at "$window" "$3 $4 $5 $6" \
 		|| fail "screen $1 at scale $2: the window is at $(place "$window"), not $3 $4 $5 $6"

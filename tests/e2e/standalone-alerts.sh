@@ -23,7 +23,7 @@ alert_then_ok() {
 	shift 3
 	"$@" >"$work/out.log" 2>&1 &
 	pid=$!
-	alert=$(window_named "^$title\$")
+	alert=$(window_named "^$title\$" "$pid")
 	import -window "$alert" "$artefacts/$png"
 	# The alert has been up for the photograph: the command is still there,
 	# and so is its alert.

@@ -21,6 +21,12 @@ start_x_session() {
 	# Templates a window remembers stay with the test.
 	XDG_STATE_HOME="$work/state"
 	export XDG_STATE_HOME
+	# With no session bus named, libdbus forks to have dbus-launch start
+	# one; in a sanitized build that child can spin before its exec, and
+	# Qt's accessibility bridge, waiting on it, holds the first window
+	# back for good. A bus that is not there is what such a test means.
+	DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=$work/no-session-bus}
+	export DBUS_SESSION_BUS_ADDRESS
 	wait_until 10 xdpyinfo || fail "Xvfb does not answer on $DISPLAY"
 	# Under load openbox now and then fails to connect at once.
 	for attempt in 1 2 3; do
@@ -67,10 +73,32 @@ wait_until_idle() {
 }
 
 # The id of the one visible window whose title matches, waiting for it.
+# With PID, the process that should show it: if the window never comes,
+# the failure says whether that process still runs, and where each of its
+# threads is.
+#   window_named TITLE [PID]
 window_named() {
 	# A sanitized build on a loaded machine may take a while to its first window.
-	wait_until 30 xdotool search --onlyvisible --name "$1" || fail "no window named $1"
+	if ! wait_until 30 xdotool search --onlyvisible --name "$1"; then
+		[ -z "${2:-}" ] || show_process "$2"
+		echo "windows on $DISPLAY:" >&2
+		xwininfo -root -tree 2>&1 | grep -v '"": ("" "")\|has no name' | head -n 40 >&2 || true
+		fail "no window named $1"
+	fi
 	xdotool search --onlyvisible --name "$1" | head -n 1
+}
+
+# show_process PID: whether the process still runs, and if so what it has
+# started, what it has open and the stack of each of its threads.
+show_process() {
+	if ended "$1"; then
+		echo "process $1 has ended" >&2
+		return 0
+	fi
+	echo "process $1 still runs; its children, open files and threads:" >&2
+	ps -o pid,stat,args --ppid "$1" >&2 || true
+	ls -l "/proc/$1/fd" >&2 || true
+	gdb -batch -p "$1" -ex 'thread apply all bt' 2>&1 | grep -v '^\[New LWP\|^Download' | head -n 200 >&2 || true
 }
 
 # focused WINDOW: true while the window has the keyboard focus.
