@@ -45,11 +45,11 @@ int main(int argc, char** argv)
 	// problem.
 	if (argc == 2 && strcmp(argv[1], "--version") == 0) {
 		puts("kaltro " KALTRO_VERSION);
-		return 0;
+		return host::EndOutput();
 	}
 	if (argc == 2 && strcmp(argv[1], "--help") == 0) {
 		fputs(host::kUsageText.data(), stdout);
-		return 0;
+		return host::EndOutput();
 	}
 	void* library = LoadCommandLibrary();
 	if (library == nullptr)

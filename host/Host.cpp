@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AddOnImage.h"
+#include "CommandEntry.h"
 #include "CommandLine.h"
 #include "Display.h"
 #include "ErrorReport.h"
@@ -174,10 +175,10 @@ int Run(int argc, const char* const* argv, ErrorReport* errors)
 	switch (line.action) {
 		case HostAction::ShowHelp:
 			std::fputs(UsageText(), stdout);
-			return 0;
+			return EndOutput();
 		case HostAction::ShowVersion:
 			std::puts("kaltro " KALTRO_VERSION);
-			return 0;
+			return EndOutput();
 		case HostAction::InstallMenuEntries:
 		case HostAction::RemoveMenuEntries:
 			return ChangeMenuEntries(line.action, errors);

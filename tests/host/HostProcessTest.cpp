@@ -45,6 +45,11 @@ protected:
 	// only printed (an alert would wait for OK).
 	Subprocess::Result Run(std::vector<std::string> arguments, const std::string& input = "")
 	{
+		return Kaltro(std::move(arguments), input).Run();
+	}
+
+	Subprocess Kaltro(std::vector<std::string> arguments, const std::string& input = "")
+	{
 		Subprocess kaltro;
 		kaltro.errorsOnTerminal = true;
 		kaltro.arguments = {Command()};
@@ -56,7 +61,7 @@ protected:
 		};
 		kaltro.environment.insert(kaltro.environment.end(), fEnvironment.begin(), fEnvironment.end());
 		kaltro.input = input;
-		return kaltro.Run();
+		return kaltro;
 	}
 
 	AddOnRecord Record() const { return ReadAddOnRecord(fFolder / "record"); }
@@ -176,6 +181,21 @@ TEST_F(HostProcess, HelpAndVersion)
 	EXPECT_EQ(twice.exitStatus, 0);
 	EXPECT_EQ(twice.output, help.output);
 	EXPECT_FALSE(Record().called);
+}
+
+// Help or a version that does not reach a full disk is a failure, whether
+// the program answers itself or the command library does.
+TEST_F(HostProcess, HelpAndVersionOnAFullDiskFail)
+{
+	for (std::vector<std::string> line : std::vector<std::vector<std::string>>{
+			 {"--version"}, {"--help"}, {"--version", "--version"}, {"--help", "--help"}}) {
+		SCOPED_TRACE(testing::PrintToString(line));
+		Subprocess kaltro = Kaltro(line);
+		kaltro.arguments.insert(kaltro.arguments.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"});
+		Subprocess::Result result = kaltro.Run();
+		EXPECT_EQ(result.exitStatus, 1);
+		EXPECT_EQ(result.errors, "kaltro: cannot write to standard output: No space left on device\n");
+	}
 }
 
 // What needs no work loads nothing that a window, the writer or Thunar's
