@@ -28,12 +28,17 @@ off_t SizeOfFileBeingWritten(pid_t child, const std::string& folder)
 {
 	std::error_code error;
 	std::string fds = "/proc/" + std::to_string(child) + "/fd";
-	for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
-		std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-		if (error || target.rfind(folder + "/", 0) != 0)
+	// Stepped with an error code: a child that ends meanwhile takes its
+	// folder with it, and a range-for's step would throw.
+	for (std::filesystem::directory_iterator entry(fds, error), end; !error && entry != end;
+		 entry.increment(error)) {
+		std::string target = std::filesystem::read_symlink(entry->path(), error).string();
+		if (error || target.rfind(folder + "/", 0) != 0) {
+			error.clear();
 			continue;
+		}
 		struct stat info;
-		if (stat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+		if (stat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
 			return info.st_size;
 	}
 	return -1;

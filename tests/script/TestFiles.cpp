@@ -42,14 +42,23 @@ bool Poll(std::chrono::milliseconds timeout, Done done)
 }
 
 // State and parent from /proc/<pid>/stat; false when the process is gone.
+// Read with read(): a process reaped between the open and the read makes
+// the read fail (ESRCH), which a stream buffer's iterator would throw.
 bool ProcessState(pid_t pid, char* state, pid_t* parent)
 {
-	std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-	std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-	size_t close = text.rfind(')');
-	if (close == std::string::npos)
+	int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
 		return false;
-	std::istringstream rest(text.substr(close + 1));
+	char buffer[1024];
+	ssize_t length = sys::Read(fd, buffer, sizeof buffer);
+	close(fd);
+	if (length <= 0)
+		return false;
+	std::string text(buffer, static_cast<size_t>(length));
+	size_t nameEnd = text.rfind(')');
+	if (nameEnd == std::string::npos)
+		return false;
+	std::istringstream rest(text.substr(nameEnd + 1));
 	rest >> *state >> *parent;
 	return static_cast<bool>(rest);
 }
