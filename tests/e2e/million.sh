@@ -5,10 +5,21 @@
 # usage: million.sh BIN_DIR
 set -eu
 bin=$(cd "$1" && pwd)
+count=1000000
 # On tmpfs where there is one: a million files on disk would take long.
+# The folder's name holds this shell's PID: a run that was killed (a
+# timeout kills with no chance to clean up) leaves its million files
+# behind, and the next run takes them away once that PID is gone.
 scratch=/dev/shm
-[ -d "$scratch" ] && [ -w "$scratch" ] || scratch=${TMPDIR:-/tmp}
-work=$(mktemp -d "$scratch/kaltro-million.XXXXXX")
+for stale in "$scratch"/kaltro-million-*.*; do
+	[ -d "$stale" ] || continue
+	pid=${stale##*/kaltro-million-}
+	kill -0 "${pid%%.*}" 2>/dev/null || rm -rf "$stale"
+done
+# A tmpfs holds as many files as it has inodes; too few left, and /tmp serves.
+free=$(df -Pi "$scratch" 2>/dev/null | awk 'NR == 2 { print $4 }')
+[ -d "$scratch" ] && [ -w "$scratch" ] && [ "${free:-0}" -gt $((count + 10000)) ] || scratch=${TMPDIR:-/tmp}
+work=$(mktemp -d "$scratch/kaltro-million-$$.XXXXXX")
 . "$(dirname "$0")/../support/xsession.sh"
 fail() {
 	echo "FAIL: $*" >&2
@@ -16,9 +27,10 @@ fail() {
 	exit 1
 }
 trap 'stop_x_session; rm -rf "$work"' EXIT
+# Interrupted, the test still takes its files away.
+trap 'exit 1' INT TERM HUP
 start_x_session
 
-count=1000000
 folder="$work/files"
 mkdir "$folder"
 (cd "$folder" && seq 1 "$count" | sed 's/^/f/' | xargs touch)
