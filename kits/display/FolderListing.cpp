@@ -1,17 +1,17 @@
 #include "FolderListing.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include "FolderReader.h"
 
 namespace display {
 
@@ -22,6 +22,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kProgressEvery = std::chrono::milliseconds(150);
 // Entries read between two looks at what the panel asks for now.
 constexpr size_t kLookEvery = 2048;
+// The folder reader's buffer, and the entries taken from it at a time.
+constexpr size_t kReadBuffer = 64 << 10;
+constexpr size_t kBatch = 256;
 
 unsigned char Folded(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
@@ -52,10 +55,11 @@ struct Entries {
 		names = std::string();
 		packed = std::vector<uint64_t>();
 	}
-	void Add(const char* name, size_t length, bool folder)
+	void Add(std::string_view name, bool folder)
 	{
 		packed.push_back((static_cast<uint64_t>(names.size()) << 1) | (folder ? 1 : 0));
-		names.append(name, length + 1);
+		names.append(name);
+		names.push_back('\0');
 	}
 	size_t Size() const { return packed.size(); }
 	std::string_view Name(size_t i) const
@@ -170,15 +174,15 @@ ListingView Answer(const Entries& entries, const std::string& folder, const Requ
 	return view;
 }
 
-bool IsFolder(int folderFd, const dirent& entry)
+bool IsFolder(int folderFd, const storage::FolderReader::Entry& entry)
 {
-	if (entry.d_type == DT_DIR)
+	if (entry.type == DT_DIR)
 		return true;
-	if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+	if (entry.type != DT_LNK && entry.type != DT_UNKNOWN)
 		return false;
 	// A link to a folder is entered as a folder is.
 	struct stat info;
-	return fstatat(folderFd, entry.d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+	return fstatat(folderFd, std::string(entry.name).c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
 enum class ReadEnd { Done, Superseded, Stopped };
@@ -187,39 +191,27 @@ enum class ReadEnd { Done, Superseded, Stopped };
 // (keeps reading) or sees a newer folder (gives up).
 ReadEnd ReadFolder(State& state, const std::string& folder, Request& request, Entries& entries, int& error)
 {
-	DIR* stream = opendir(folder.c_str());
-	if (stream == nullptr) {
-		error = errno;
+	storage::FolderReader reader;
+	if (!reader.Open(folder, kReadBuffer)) {
+		error = reader.Error();
 		return ReadEnd::Done;
 	}
-	int fd = dirfd(stream);
+	storage::FolderReader::Entry batch[kBatch];
 	Clock::time_point reported = Clock::now();
 	size_t sinceLook = 0;
-	ReadEnd end = ReadEnd::Done;
-	for (;;) {
-		errno = 0;
-		dirent* entry = readdir(stream);
-		if (entry == nullptr) {
-			error = errno;
-			break;
-		}
-		const char* name = entry->d_name;
-		if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-			continue;
-		entries.Add(name, std::strlen(name), IsFolder(fd, *entry));
-		if (++sinceLook < kLookEvery)
+	while (size_t got = reader.Next(batch, kBatch)) {
+		for (size_t i = 0; i < got; i++)
+			entries.Add(batch[i].name, IsFolder(reader.Descriptor(), batch[i]));
+		sinceLook += got;
+		if (sinceLook < kLookEvery)
 			continue;
 		sinceLook = 0;
 		{
 			std::lock_guard guard(state.lock);
-			if (state.stopped) {
-				end = ReadEnd::Stopped;
-				break;
-			}
-			if (state.pending && state.pending->folder) {
-				end = ReadEnd::Superseded;
-				break;
-			}
+			if (state.stopped)
+				return ReadEnd::Stopped;
+			if (state.pending && state.pending->folder)
+				return ReadEnd::Superseded;
 			if (state.pending) {
 				request.generation = state.pending->generation;
 				request.query = state.pending->query;
@@ -232,14 +224,12 @@ ReadEnd ReadFolder(State& state, const std::string& folder, Request& request, En
 			progress.generation = request.generation;
 			progress.folder = folder;
 			progress.listed = entries.Size();
-			if (!state.Send(std::move(progress))) {
-				end = ReadEnd::Stopped;
-				break;
-			}
+			if (!state.Send(std::move(progress)))
+				return ReadEnd::Stopped;
 		}
 	}
-	closedir(stream);
-	return end;
+	error = reader.Error();
+	return ReadEnd::Done;
 }
 
 void Run(const std::shared_ptr<State>& state)

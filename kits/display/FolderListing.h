@@ -1,7 +1,7 @@
 // A folder's entries for the save panel, read on a thread of its own so
 // that no folder, however large or slow, holds up the display. Names come
-// from readdir with their types, so only links and entries of an untyped
-// file system are looked up one by one. The names are kept packed; what is
+// from the kits' folder reader with their types, so only links and entries
+// of an untyped file system are looked up one by one. The names are kept packed; what is
 // shown is a capped, sorted slice (folders first, then by name without
 // regard to case, numbers by their value) of the entries that match a query, and the count of the
 // rest. No Qt here.

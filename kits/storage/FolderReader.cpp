@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
@@ -39,8 +40,12 @@ bool FolderReader::Open(const std::string& folder, size_t bufferSize)
 	if (fFd >= 0)
 		close(fFd);
 	const timespec started = FolderStamp::Now();
+	fError = 0;
 	fFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (fFd >= 0 && faccessat(fFd, ".", X_OK, AT_EACCESS) != 0) {
+	if (fFd < 0) {
+		fError = errno;
+	} else if (faccessat(fFd, ".", X_OK, AT_EACCESS) != 0) {
+		fError = errno;
 		close(fFd);
 		fFd = -1;
 	}
@@ -83,6 +88,7 @@ size_t FolderReader::Next(Entry* entries, size_t room)
 		if (length <= nameAt || length > fUsed - fAt) {
 			// Not a record: nothing after it can be trusted.
 			fFailed = fSweepDone = true;
+			fError = EIO;
 			break;
 		}
 		const size_t start = fAt;
@@ -111,9 +117,11 @@ void FolderReader::Unread(size_t count)
 bool FolderReader::Refill()
 {
 	for (;;) {
+		errno = 0;
 		const ssize_t got = fRead(fFd, fBuffer.data(), fBuffer.size());
 		if (got < 0) {
 			fFailed = fSweepDone = true;
+			fError = errno != 0 ? errno : EIO;
 			return false;
 		}
 		fAt = 0;

@@ -53,6 +53,11 @@ public:
 	// the next sweep.
 	void Unread(size_t count);
 
+	// The errno of what made Open or a read fail; 0 while nothing has.
+	int Error() const { return fError; }
+	// The open folder, for lookups relative to it; -1 when Open failed.
+	int Descriptor() const { return fFd; }
+
 private:
 	bool Refill();
 	bool AtSweepEnd() const;
@@ -65,6 +70,7 @@ private:
 	size_t fAt = 0;			// the next record in fBuffer
 	std::vector<size_t> fGiven;	// where the records of the last Next begin
 	bool fFailed = false;
+	int fError = 0;
 
 	// Entries are counted in listing order from the start of the folder;
 	// the sweep ends when, having gone round, it is back where it began.

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <utility>
 
 #include "FolderListing.h"
 #include "UserPlaces.h"
@@ -168,12 +170,21 @@ TEST(FolderListing, NarrowsToWhatIsTypedAndCapsWithTheCountOfTheRest)
 
 TEST(FolderListing, AFolderThatCannotBeReadIsAnAnswerWithItsError)
 {
+	Scratch scratch;
+	scratch.File("plain");
 	Answers answers;
 	FolderListing listing(answers.Deliver());
-	ListingView view = answers.For(listing.List("/no/such/folder/here", ListingQuery{}));
-	EXPECT_EQ(view.error, ENOENT);
-	EXPECT_TRUE(view.shown.empty());
-	EXPECT_EQ(view.listed, 0u);
+	const std::pair<fs::path, int> cases[] = {
+		{"/no/such/folder/here", ENOENT},
+		{scratch.Root() / "plain", ENOTDIR},
+	};
+	for (const auto& [folder, error] : cases) {
+		SCOPED_TRACE(folder);
+		ListingView view = answers.For(listing.List(folder.string(), ListingQuery{}));
+		EXPECT_EQ(view.error, error);
+		EXPECT_TRUE(view.shown.empty());
+		EXPECT_EQ(view.listed, 0u);
+	}
 }
 
 TEST(FolderListing, ANewerFolderSupersedesTheOneBeingRead)

@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FolderReader.h"
@@ -106,9 +108,16 @@ TEST(FolderReaderTest, AFolderThatCannotBeListedOrAFailedReadGivesNothingMore)
 	TempFolder folder;
 	FillWithFiles(folder.Path(), 50);
 	WriteFile(folder.PathOf("plain"), "");
-	for (const std::string& path : {folder.PathOf("missing"), folder.PathOf("plain"), std::string("")}) {
+	const std::pair<std::string, int> unlistable[] = {
+		{folder.PathOf("missing"), ENOENT},
+		{folder.PathOf("plain"), ENOTDIR},
+		{"", ENOENT},
+	};
+	for (const auto& [path, error] : unlistable) {
 		FolderReader listing;
 		EXPECT_FALSE(listing.Open(path, 0)) << path;
+		EXPECT_EQ(listing.Error(), error) << path;
+		EXPECT_EQ(listing.Descriptor(), -1) << path;
 		FolderReader::Entry entry;
 		EXPECT_EQ(listing.Next(&entry, 1), 0u);
 	}
@@ -119,19 +128,24 @@ TEST(FolderReaderTest, AFolderThatCannotBeListedOrAFailedReadGivesNothingMore)
 		const char* what;
 		// Changes the second read's result in place; gives what it returns.
 		ssize_t (*second)(char* buffer, ssize_t got);
+		int error;	// what Error() then says
 	} const cases[] = {
-		{"an error", [](char*, ssize_t) -> ssize_t { return -1; }},
+		{"an error", [](char*, ssize_t) -> ssize_t {
+			errno = ENOTCONN;
+			return -1;
+		}, ENOTCONN},
+		{"an error that sets no errno", [](char*, ssize_t) -> ssize_t { return -1; }, EIO},
 		{"a record of length 0",
 			[](char* buffer, ssize_t got) {
 				std::memset(buffer + offsetof(struct dirent64, d_reclen), 0, sizeof(unsigned short));
 				return got;
-			}},
+			}, EIO},
 		{"a record longer than the read",
 			[](char* buffer, ssize_t got) {
 				const unsigned short length = 0xFFF0;
 				std::memcpy(buffer + offsetof(struct dirent64, d_reclen), &length, sizeof length);
 				return got;
-			}},
+			}, EIO},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -142,9 +156,12 @@ TEST(FolderReaderTest, AFolderThatCannotBeListedOrAFailedReadGivesNothingMore)
 			return ++reads == 1 || got <= 0 ? got : c.second(static_cast<char*>(buffer), got);
 		});
 		ASSERT_TRUE(listing.Open(folder.Path(), 0));
+		EXPECT_EQ(listing.Error(), 0);
+		EXPECT_GE(listing.Descriptor(), 0);
 		const size_t given = RestOfSweep(listing).size();
 		EXPECT_GT(given, 0u);
 		EXPECT_LT(given, 51u);
+		EXPECT_EQ(listing.Error(), c.error);
 		listing.BeginSweep();
 		EXPECT_TRUE(RestOfSweep(listing).empty());
 	}
