@@ -24,14 +24,7 @@ mkdir -p "$out"
 # A short scratch folder, so that its paths can be 32 bytes long.
 work=$(mktemp -d /tmp/kXXXX)
 . "$(dirname "$0")/../support/xsession.sh"
-fm_group=""
-stop_fm() {
-	[ -n "$fm_group" ] || return 0
-	kill -TERM "-$fm_group" 2>/dev/null || true
-	wait_until 5 sh -c "! kill -0 -$fm_group" || kill -KILL "-$fm_group" 2>/dev/null || true
-	fm_group=""
-}
-trap 'stop_fm; stop_x_session; rm -rf "$work"' EXIT
+trap 'stop_file_manager; stop_x_session; rm -rf "$work"' EXIT
 trap 'exit 143' TERM
 
 for program in "$fm" dbus-run-session xdotool; do
@@ -73,7 +66,7 @@ other_windows() {
 try() {
 	count=$1
 	fill "$count"
-	stop_fm
+	stop_file_manager
 	rm -f "$work/record"
 	PATH=/usr/bin:/bin setsid dbus-run-session -- "$fm" "$work/f" >"$work/fm.log" 2>&1 &
 	fm_group=$!

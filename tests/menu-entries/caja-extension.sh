@@ -17,16 +17,7 @@ if [ "$mode" = bench ]; then
 fi
 work=$(mktemp -d)
 . "$(dirname "$0")/../support/xsession.sh"
-# Caja and the D-Bus session it starts, with the services that session
-# starts, in a process group of their own.
-caja_group=""
-stop_caja() {
-	[ -n "$caja_group" ] || return 0
-	kill -TERM "-$caja_group" 2>/dev/null || true
-	wait_until 5 sh -c "! kill -0 -$caja_group" || kill -KILL "-$caja_group" 2>/dev/null || true
-	caja_group=""
-}
-trap 'stop_caja; stop_x_session; rm -rf "$work"' EXIT
+trap 'stop_file_manager; stop_x_session; rm -rf "$work"' EXIT
 # A bench over its time budget ends the script: the same clean-up.
 trap 'exit 143' TERM
 
@@ -91,18 +82,18 @@ select_all() {
 	folder="$work/files-$count"
 	mkdir -p "$folder"
 	(cd "$folder" && seq -f 'photo %06g.jpg' 1 "$count" | tr '\n' '\0' | xargs -0 touch)
-	stop_caja
+	stop_file_manager
 	# Not a group leader, setsid runs it as the leader of a session and
 	# process group of its own, whose id is its own.
 	# The system's PATH, as a desktop gives it: with another python3 first
 	# on PATH (a Python of its own ran this script), Caja, whose embedded
 	# Python looks along PATH for its home, showed the folder empty.
 	PATH=/usr/bin:/bin setsid dbus-run-session -- caja --no-desktop "$folder" >"$work/caja.log" 2>&1 &
-	caja_group=$!
+	fm_group=$!
 	wait_until 30 xdotool search --onlyvisible --class Caja || fail "no Caja window"
 	caja=$(xdotool search --onlyvisible --class Caja | head -n 1)
 	caja_pid=$(xdotool getwindowpid "$caja")
-	caja_group=$(ps -o pgid= -p "$caja_pid" | tr -d ' ')
+	fm_group=$(ps -o pgid= -p "$caja_pid" | tr -d ' ')
 	wait_until_idle "$caja_pid" Caja
 	xdotool windowactivate --sync "$caja" 2>/dev/null || true
 	xdotool mousemove --window "$caja" 230 150 click 1

@@ -58,6 +58,18 @@ wait_until() {
 	done
 }
 
+# A file manager that a test starts with setsid, with the D-Bus session
+# it runs in and the services that session starts, is the process group
+# fm_group names. stop_file_manager ends that group: TERM, then KILL for
+# what is left after 5 s.
+fm_group=""
+stop_file_manager() {
+	[ -n "$fm_group" ] || return 0
+	kill -TERM "-$fm_group" 2>/dev/null || true
+	wait_until 5 sh -c "! kill -0 -$fm_group" || kill -KILL "-$fm_group" 2>/dev/null || true
+	fm_group=""
+}
+
 # A file manager answers only once it has listed its folder: waits until
 # process PID (named WHAT in the failure) has used no CPU for a second.
 #   wait_until_idle PID WHAT
