@@ -23,6 +23,17 @@ std::string Shown(std::string_view bytes)
 	return text;
 }
 
+// What is said of a value that no form can hold where it stands: in a
+// place the lexer could not follow, the form it names that hides it;
+// elsewhere only a byte from 0x80 up before one that a backquote layer
+// escapes can make it so.
+Refusal RefusalOf(const PlaceholderContext& context, Placeholder placeholder, std::string_view value, int32 index)
+{
+	const HidingForm form
+		= context.quoting == ShellQuoting::Unknown ? context.hidingForm : HidingForm::TwoByteCharacter;
+	return {form, placeholder, std::string(value), index};
+}
+
 const char* ValueName(Placeholder placeholder)
 {
 	switch (placeholder) {
@@ -72,11 +83,8 @@ void TemplateExpander::Parse(std::string_view tmpl, std::string_view folderPath)
 				return written;
 		}
 		std::string written;
-		if (!form.Append(written, folderPath) && !fFolderRefused) {
-			const HidingForm hiding
-				= context.quoting == ShellQuoting::Unknown ? context.hidingForm : HidingForm::TwoByteCharacter;
-			fFolderRefused = Refusal{hiding, Placeholder::Folder, std::string(folderPath), 0};
-		}
+		if (!form.Append(written, folderPath) && !fFolderRefused)
+			fFolderRefused = RefusalOf(context, Placeholder::Folder, folderPath, 0);
 		return folders.emplace_back(form, std::move(written)).second;
 	};
 	size_t copied = 0;
@@ -156,12 +164,8 @@ bool TemplateExpander::AppendValue(std::string& line, Piece piece, const ValueFo
 bool TemplateExpander::Refuse(const Part& part, Placeholder placeholder, std::string_view value, int32 index,
 	Refusal* refusal) const
 {
-	if (refusal != nullptr) {
-		const PlaceholderContext& context = fForms[part.form].Context();
-		const HidingForm form
-			= context.quoting == ShellQuoting::Unknown ? context.hidingForm : HidingForm::TwoByteCharacter;
-		*refusal = {form, placeholder, std::string(value), index};
-	}
+	if (refusal != nullptr)
+		*refusal = RefusalOf(fForms[part.form].Context(), placeholder, value, index);
 	return false;
 }
 
@@ -217,12 +221,8 @@ std::optional<std::string> ExpandTemplate(std::string_view tmpl, std::string_vie
 		return std::string_view();
 	};
 	auto refuse = [&](const TemplatePlaceholder& placeholder) {
-		if (refusal != nullptr) {
-			const PlaceholderContext& context = placeholder.context;
-			const HidingForm form
-				= context.quoting == ShellQuoting::Unknown ? context.hidingForm : HidingForm::TwoByteCharacter;
-			*refusal = {form, placeholder.placeholder, std::string(valueOf(placeholder.placeholder)), index};
-		}
+		if (refusal != nullptr)
+			*refusal = RefusalOf(placeholder.context, placeholder.placeholder, valueOf(placeholder.placeholder), index);
 		return std::nullopt;
 	};
 	size_t bytes = tmpl.size();
